@@ -18,15 +18,31 @@ const std::string kDialogue =
     "Leggi la seconda frazione (num den):  "
     "La frazione risultato della somma e':  ";
 
-// Without a terminal on standard input the pause writes its prompt and goes on at once.
+// Without a terminal on standard input the program's own pause writes its prompt and goes on.
 const std::string kPause = "Premere un tasto per continuare . . . \n";
+
+std::string withLfLineEnds(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
 
 class PipedRun : public testing::TestWithParam<DialogueCase> {};
 
 TEST_P(PipedRun, WritesTheWholeDialogueAndExitsWithZero) {
     const DialogueCase& c = GetParam();
-    const FinishedRun run = runWithPipes(programCommand(), c.input, 30);
-    EXPECT_EQ(run.out, kDialogue + c.result + "\n\n" + kPause);
+    const ProgramUnderTest& program = programUnderTest();
+    const FinishedRun run = runWithPipes(program.command, c.input, 60);
+    const std::string dialogue = kDialogue + c.result + "\n\n";
+    if (program.windowsBuild) {
+        // The interpreter's PAUSE writes a prompt of its own wording after the empty line.
+        const std::string out = withLfLineEnds(run.out);
+        ASSERT_EQ(out.substr(0, dialogue.size()), dialogue);
+        EXPECT_GT(out.size(), dialogue.size()) << "no pause prompt after the result";
+    } else {
+        EXPECT_EQ(run.out, dialogue + kPause);
+    }
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 0);
@@ -41,6 +57,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases),
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    setProgramCommand(argc, argv);
+    setProgramUnderTest(argc, argv);
     return RUN_ALL_TESTS();
 }

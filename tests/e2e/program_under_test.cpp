@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -15,8 +16,10 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> command{SOMMA_FRAZIONI_EXECUTABLE};
+ProgramUnderTest program{{SOMMA_FRAZIONI_EXECUTABLE}, false};
 
+// A pipe whose ends are closed on exec, so that only the descriptors handed to the program
+// reach it.
 struct Pipe {
     int read = -1;
     int write = -1;
@@ -37,17 +40,34 @@ void closeIfOpen(int& fd) {
     }
 }
 
-}  // namespace
-
-const std::vector<std::string>& programCommand() { return command; }
-
-void setProgramCommand(int argc, char** argv) {
-    if (argc > 1) {
-        command.assign(argv + 1, argv + argc);
+// Appends what fd holds now to sink; closes fd at end of file.
+void readAvailable(int& fd, std::string& sink) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        sink.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    if (n == 0 || errno != EAGAIN) {
+        closeIfOpen(fd);
     }
 }
 
-FinishedRun runWithPipes(const std::vector<std::string>& cmd, const std::string& input,
+}  // namespace
+
+const ProgramUnderTest& programUnderTest() { return program; }
+
+void setProgramUnderTest(int argc, char** argv) {
+    int first = 1;
+    if (first < argc && std::strcmp(argv[first], "--windows") == 0) {
+        program.windowsBuild = true;
+        ++first;
+    }
+    if (first < argc) {
+        program.command.assign(argv + first, argv + argc);
+    }
+}
+
+FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
                          int timeoutSeconds) {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
@@ -57,7 +77,7 @@ FinishedRun runWithPipes(const std::vector<std::string>& cmd, const std::string&
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
     std::vector<char*> argv;
-    for (const std::string& word : cmd) {
+    for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
@@ -69,57 +89,48 @@ FinishedRun runWithPipes(const std::vector<std::string>& cmd, const std::string&
     closeIfOpen(out.write);
     closeIfOpen(err.write);
     if (spawned != 0) {
-        throw std::runtime_error("cannot start " + cmd[0]);
+        throw std::runtime_error("cannot start " + command[0]);
+    }
+    for (int fd : {in.write, out.read, err.read}) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
 
-    // The program may stop reading early, so input is fed only while the pipe takes it and
-    // both outputs are drained meanwhile; a write to a closed pipe must not end the test.
+    // The program may stop reading early: input is fed only while the pipe takes it, outputs
+    // are drained meanwhile, and a write to a closed pipe must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     FinishedRun run;
     std::size_t written = 0;
     if (input.empty()) {
         closeIfOpen(in.write);
     }
+    int status = 0;
+    bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (out.read >= 0 || err.read >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    while (!ended) {
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            break;
         }
         pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
-        if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            break;
-        }
-        if (fds[2].revents != 0) {
+        poll(fds, 3, 20);
+        if (in.write >= 0 && fds[2].revents != 0) {
             const ssize_t n = write(in.write, input.data() + written, input.size() - written);
             written += n > 0 ? static_cast<std::size_t>(n) : 0;
-            if (n < 0 || written == input.size()) {
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
                 closeIfOpen(in.write);
             }
         }
-        int* sources[2] = {&out.read, &err.read};
-        std::string* sinks[2] = {&run.out, &run.err};
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents != 0) {
-                char buffer[4096];
-                const ssize_t n = read(*sources[i], buffer, sizeof buffer);
-                if (n > 0) {
-                    sinks[i]->append(buffer, static_cast<std::size_t>(n));
-                } else {
-                    closeIfOpen(*sources[i]);
-                }
-            }
+        // Once the process has ended, its whole output is in the pipes: one more read takes it.
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (out.read >= 0) {
+            readAvailable(out.read, run.out);
+        }
+        if (err.read >= 0) {
+            readAvailable(err.read, run.err);
         }
     }
     closeIfOpen(in.write);
     closeIfOpen(out.read);
     closeIfOpen(err.read);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     run.exited = WIFEXITED(status);
     run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
     return run;

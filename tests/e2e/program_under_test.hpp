@@ -1,16 +1,23 @@
-// The command line that starts the program under test, and running it with piped streams.
+// The program the end-to-end tests start, and running it with piped standard streams.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The command the end-to-end tests start: the words given after the test runner's own
-// options (a loader such as wine64 followed by the executable, say), or else the
-// executable built beside the tests.
-const std::vector<std::string>& programCommand();
+struct ProgramUnderTest {
+    // The command line: a loader such as wine64 may stand before the executable.
+    std::vector<std::string> command;
+    // A Windows build writes CRLF line ends, and its pause prompt is the command
+    // interpreter's own text rather than the program's.
+    bool windowsBuild = false;
+};
 
-// Sets programCommand() from the arguments that GoogleTest left over.
-void setProgramCommand(int argc, char** argv);
+// What the test runner was told to start: "[--windows] COMMAND..." after GoogleTest's own
+// options, or else the executable built beside the tests.
+const ProgramUnderTest& programUnderTest();
+
+// Sets programUnderTest() from the arguments that GoogleTest left over.
+void setProgramUnderTest(int argc, char** argv);
 
 struct FinishedRun {
     std::string out;
@@ -19,7 +26,9 @@ struct FinishedRun {
     int exitStatus = -1;
 };
 
-// Starts command with input on a pipe as its standard input (then closed) and collects its
-// standard output and error until it ends. A run still going after timeoutSeconds is killed.
+// Starts command with input on a pipe as its standard input (closed once written), and
+// collects its standard output and error until it ends. The run ends with the process, not
+// with the pipes: a helper it leaves behind (Wine's services, say) may keep them open. A run
+// still going after timeoutSeconds is killed.
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
                          int timeoutSeconds);

@@ -204,7 +204,7 @@ class PauseOnTerminal : public testing::TestWithParam<WaitEnding> {};
 
 TEST_P(PauseOnTerminal, EndsOnOneKeyAndGivesTheTerminalBack) {
     const WaitEnding& ending = GetParam();
-    TerminalSession session(programCommand());
+    TerminalSession session(programUnderTest().command);
     typeFractionsUpToThePause(session);
     if (HasFatalFailure()) {
         return;
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, PauseOnTerminal,
                          });
 
 TEST(PauseOnTerminal, HangUpEndsTheWait) {
-    TerminalSession session(programCommand());
+    TerminalSession session(programUnderTest().command);
     typeFractionsUpToThePause(session);
     if (HasFatalFailure()) {
         return;
@@ -251,6 +251,6 @@ TEST(PauseOnTerminal, HangUpEndsTheWait) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    setProgramCommand(argc, argv);
+    setProgramUnderTest(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,3 @@
+# 32-bit Windows console programs (PE32).
+set(MINGW_W64_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Starts or stops the Wine session that the Windows end-to-end suite runs in: a persistent
+# wineserver and Wine's own services, started here with their output sent nowhere, so that
+# none of these long-lived processes holds a test's output pipes. The first start creates
+# the prefix named by WINEPREFIX, which takes some seconds.
+# Usage: wine-session.sh start|stop WINE64 WINESERVER
+set -euo pipefail
+: "${WINEPREFIX:?names the prefix}"
+action=$1
+wine64=$2
+wineserver=$3
+
+case $action in
+start)
+    mkdir -p "$WINEPREFIX"  # the server starts in the prefix, before wineboot fills it
+    "$wineserver" --persistent </dev/null >/dev/null 2>&1
+    "$wine64" wineboot --init </dev/null >/dev/null 2>&1
+    ;;
+stop)
+    "$wineserver" --kill || true  # nothing to stop is fine
+    "$wineserver" --wait
+    ;;
+*)
+    echo "usage: $0 start|stop WINE64 WINESERVER" >&2
+    exit 2
+    ;;
+esac
