@@ -1,5 +1,6 @@
 #include "host_command.hpp"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,8 +16,8 @@ namespace {
 constexpr int commandNotFound = 127;  // what a POSIX shell answers for an unknown command
 
 // The signals that can end the wait other than a key: Ctrl-C, Ctrl-\, a hang-up, a kill.
-constexpr int endingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
-constexpr std::size_t endingSignalCount = sizeof endingSignals / sizeof endingSignals[0];
+constexpr std::array<int, 4> endingSignals{SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+using SignalActions = std::array<struct sigaction, endingSignals.size()>;
 
 // The terminal's settings from before the wait, for the signal handler to put back.
 termios settingsBeforeWait;
@@ -29,22 +30,24 @@ extern "C" void restoreTerminalAndResignal(int signal) {
 }
 
 // Installs the restoring handler for each ending signal not ignored; returns the old actions.
-void installRestoringHandlers(struct sigaction (&previous)[endingSignalCount]) {
+SignalActions installRestoringHandlers() {
     struct sigaction restoring {};
     restoring.sa_handler = restoreTerminalAndResignal;
     restoring.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&restoring.sa_mask);
-    for (std::size_t i = 0; i < endingSignalCount; ++i) {
+    SignalActions previous{};
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
         sigaction(endingSignals[i], nullptr, &previous[i]);
         // A signal the caller ignores (nohup, a background job) stays ignored.
         if (previous[i].sa_handler != SIG_IGN) {
             sigaction(endingSignals[i], &restoring, nullptr);
         }
     }
+    return previous;
 }
 
-void restoreHandlers(const struct sigaction (&previous)[endingSignalCount]) {
-    for (std::size_t i = 0; i < endingSignalCount; ++i) {
+void restoreHandlers(const SignalActions& previous) {
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
         sigaction(endingSignals[i], &previous[i], nullptr);
     }
 }
@@ -56,8 +59,7 @@ void waitForKeyPress() {
     if (tcgetattr(STDIN_FILENO, &settingsBeforeWait) != 0) {
         return;
     }
-    struct sigaction previous[endingSignalCount];
-    installRestoringHandlers(previous);
+    const SignalActions previous = installRestoringHandlers();
 
     termios singleKey = settingsBeforeWait;
     singleKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -66,8 +68,8 @@ void waitForKeyPress() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &singleKey) == 0) {
         // One read takes all the bytes of one key, an arrow's escape sequence included, so
         // none of them is left behind for the shell. End of input or a hang-up returns too.
-        char key[32];
-        while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+        std::array<char, 32> key{};
+        while (read(STDIN_FILENO, key.data(), key.size()) < 0 && errno == EINTR) {
         }
         tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeWait);
     }
