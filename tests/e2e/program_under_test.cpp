@@ -54,6 +54,15 @@ void readAvailable(int& fd, std::string& sink) {
 
 }  // namespace
 
+std::vector<char*> argvOf(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 const ProgramUnderTest& programUnderTest() { return program; }
 
 void setProgramUnderTest(int argc, char** argv) {
@@ -76,12 +85,7 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-
+    std::vector<char*> argv = argvOf(command);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -19,6 +19,10 @@ const ProgramUnderTest& programUnderTest();
 // Sets programUnderTest() from the arguments that GoogleTest left over.
 void setProgramUnderTest(int argc, char** argv);
 
+// The command as the null-terminated argument list that exec and spawn take; it points into
+// command, which must outlive it.
+std::vector<char*> argvOf(const std::vector<std::string>& command);
+
 struct FinishedRun {
     std::string out;
     std::string err;

@@ -25,6 +25,19 @@ using std::chrono::steady_clock;
 
 constexpr milliseconds kPatience{10000};
 
+// Polls condition until it holds; false when it still does not after the patience.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
 // The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.
 // The test keeps its own descriptor of the slave, to read the terminal's settings after the
 // program has ended and to see what input it left behind.
@@ -34,11 +47,7 @@ public:
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
             throw std::runtime_error("openpty failed");
         }
-        std::vector<char*> argv;
-        for (const std::string& word : command) {
-            argv.push_back(const_cast<char*>(word.c_str()));
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = argvOf(command);
         pid_ = fork();
         if (pid_ == 0) {
             close(master_);
@@ -103,14 +112,7 @@ public:
 
     // Waits until the program has put the terminal into single-key mode.
     bool waitForKeyMode() const {
-        const auto deadline = steady_clock::now() + kPatience;
-        while (lineModeAndEcho()) {
-            if (steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
+        return eventually([this] { return !lineModeAndEcho(); });
     }
 
     bool running() {
@@ -123,14 +125,7 @@ public:
 
     // Waits for the program to end; false when it is still running after the patience.
     bool waitForEnd() {
-        const auto deadline = steady_clock::now() + kPatience;
-        while (running()) {
-            if (steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
+        return eventually([this] { return !running(); });
     }
 
     int status() const { return status_; }
@@ -187,7 +182,6 @@ void typeFractionsUpToThePause(TerminalSession& session) {
                                       kPausePrompt))
         << session.screen();
     ASSERT_TRUE(session.waitForKeyMode()) << "the program never waited for a single key";
-    ASSERT_TRUE(session.lineModeAndEcho() == false);
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(session.running()) << "the program did not wait for a key";
 }
