@@ -1,6 +1,18 @@
 // Whole runs of the program: what is typed, and the result it must write for it.
 #pragma once
 
+#include <string>
+
+// Everything the dialogue writes when its result is result, up to the pause: the title, both
+// prompts, the result line and the empty line after it.
+inline std::string dialogueWithResult(const std::string& result) {
+    return "Programma che legge la somma di due frazioni.\n"
+           "Leggi la prima frazione (num den):  "
+           "Leggi la seconda frazione (num den):  "
+           "La frazione risultato della somma e':  " +
+           result + "\n\n";
+}
+
 struct DialogueCase {
     const char* name;    // a test name: letters, digits and underscores
     const char* input;   // everything typed, as one stream

@@ -12,12 +12,6 @@ void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
 
 namespace {
 
-const std::string kDialogue =
-    "Programma che legge la somma di due frazioni.\n"
-    "Leggi la prima frazione (num den):  "
-    "Leggi la seconda frazione (num den):  "
-    "La frazione risultato della somma e':  ";
-
 // Without a terminal on standard input the program's own pause writes its prompt and goes on.
 const std::string kPause = "Premere un tasto per continuare . . . \n";
 
@@ -34,7 +28,7 @@ TEST_P(PipedRun, WritesTheWholeDialogueAndExitsWithZero) {
     const DialogueCase& c = GetParam();
     const ProgramUnderTest& program = programUnderTest();
     const FinishedRun run = runWithPipes(program.command, c.input, 60);
-    const std::string dialogue = kDialogue + c.result + "\n\n";
+    const std::string dialogue = dialogueWithResult(c.result);
     if (program.windowsBuild) {
         // The interpreter's PAUSE writes a prompt of its own wording after the empty line.
         const std::string out = withLfLineEnds(run.out);

@@ -3,6 +3,7 @@
 // result line with its empty line, the result being what an independent reading and an
 // independent 128-bit computation give for those bytes.
 #include "dialogue.hpp"
+#include "dialogue_cases.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -98,12 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     runDialogue(in, out);
 
-    const std::string expected =
-        "Programma che legge la somma di due frazioni.\n"
-        "Leggi la prima frazione (num den):  "
-        "Leggi la seconda frazione (num den):  "
-        "La frazione risultato della somma e':  " +
-        expectedResult(TypedValues(bytes)) + "\n\n";
+    const std::string expected = dialogueWithResult(expectedResult(TypedValues(bytes)));
     if (out.str() != expected) {
         std::cerr << "the dialogue wrote:\n" << out.str() << "\nbut should have written:\n" << expected;
         std::abort();
