@@ -2,6 +2,8 @@
 
 #include "fraction.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -18,18 +20,32 @@ Fraction readFraction(std::istream& in) {
 
 }  // namespace
 
-void runDialogue(std::istream& in, std::ostream& out) {
-    // The prompts end without a line end and are flushed, so they are on the screen
-    // before input is awaited, whatever stream is tied to in.
-    out << "Programma che legge la somma di due frazioni." << std::endl;
-    out << "Leggi la prima frazione (num den):  " << std::flush;
+int runDialogue(std::istream& in, std::ostream& out) {
+    int firstWriteError = 0;
+    // Every piece is flushed, so that a prompt is on the screen before input is awaited,
+    // whatever stream is tied to in, and so that a failed write is seen at once, with errno
+    // still the system's reason. Later writes on the failed stream do nothing.
+    const auto show = [&](const auto&... text) {
+        (out << ... << text);
+        out.flush();
+        if (!out && firstWriteError == 0) {
+            firstWriteError = errno;
+        }
+    };
+    show("Programma che legge la somma di due frazioni.\n");
+    show("Leggi la prima frazione (num den):  ");
     const Fraction first = readFraction(in);
-    out << "Leggi la seconda frazione (num den):  " << std::flush;
+    show("Leggi la seconda frazione (num den):  ");
     const Fraction second = readFraction(in);
 
     FractionSum sum = addFractions(first, second);
     reduceFraction(sum);
 
-    out << "La frazione risultato della somma e':  " << sum.num << '/' << sum.den << std::endl;
-    out << std::endl;
+    show("La frazione risultato della somma e':  ", sum.num, '/', sum.den, '\n');
+    show('\n');
+    return firstWriteError;
+}
+
+void reportUnwrittenResult(std::ostream& err, int writeError) {
+    err << "Impossibile scrivere il risultato: " << std::strerror(writeError) << std::endl;
 }

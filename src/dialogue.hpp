@@ -6,4 +6,10 @@
 // Runs the whole dialogue up to the result line and its empty line, reading from in and
 // writing to out. Nothing typed is validated: a component whose read finds no number is 0,
 // and once a read has failed every later read takes nothing, so the result is always written.
-void runDialogue(std::istream& in, std::ostream& out);
+// Returns 0 when everything was written, else the system's error number (errno) for the first
+// write that failed.
+int runDialogue(std::istream& in, std::ostream& out);
+
+// Tells the user, on one line of err, that the result could not be written, and the system's
+// reason writeError.
+void reportUnwrittenResult(std::ostream& err, int writeError);

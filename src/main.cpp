@@ -1,11 +1,14 @@
 #include "dialogue.hpp"
-#include "host_command.hpp"
+#include "key_press_pause.hpp"
 
 #include <iostream>
 
 int main() {
-    runDialogue(std::cin, std::cout);
-    // Keeps the console window open until the user has read the result; its status is of no use.
-    static_cast<void>(runHostCommand("PAUSE"));
-    return 0;
+    const int writeError = runDialogue(std::cin, std::cout);
+    if (writeError != 0) {
+        reportUnwrittenResult(std::cerr, writeError);
+    }
+    // Keeps the console window open until the user has read the result, or why it is missing.
+    pauseForKeyPress();
+    return writeError == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -45,6 +46,36 @@ TEST_P(PipedRun, WritesTheWholeDialogueAndExitsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases),
                          [](const testing::TestParamInfo<DialogueCase>& caseInfo) {
                              return std::string(caseInfo.param.name);
+                         });
+
+// A result that could not be written is a failure: the program says so on standard error, in
+// one line with the system's reason, and exits with status 1 after its pause.
+struct LostOutput {
+    const char* name;
+    StandardOutput output;
+};
+
+void PrintTo(const LostOutput& lost, std::ostream* os) { *os << lost.name; }
+
+class UnwrittenResult : public testing::TestWithParam<LostOutput> {};
+
+TEST_P(UnwrittenResult, IsReportedWithStatusOne) {
+    const ProgramUnderTest& program = programUnderTest();
+    const FinishedRun run = runWithPipes(program.command, "1 2\n1 3\n", 60, GetParam().output);
+    const std::string report = "Impossibile scrivere il risultato: ";
+    const std::string err = withLfLineEnds(run.err);
+    EXPECT_EQ(err.substr(0, report.size()), report) << err;
+    EXPECT_GT(err.size(), report.size() + 1) << "no reason given";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwrittenResult,
+                         testing::Values(LostOutput{"full_device", StandardOutput::fullDevice},
+                                         LostOutput{"closed", StandardOutput::closed}),
+                         [](const testing::TestParamInfo<LostOutput>& lostInfo) {
+                             return std::string(lostInfo.param.name);
                          });
 
 }  // namespace

@@ -77,12 +77,22 @@ void setProgramUnderTest(int argc, char** argv) {
 }
 
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
-                         int timeoutSeconds) {
+                         int timeoutSeconds, StandardOutput output) {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    switch (output) {
+    case StandardOutput::pipe:
+        posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+        break;
+    case StandardOutput::fullDevice:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+        break;
+    case StandardOutput::closed:
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        break;
+    }
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
     std::vector<char*> argv = argvOf(command);

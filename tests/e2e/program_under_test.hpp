@@ -30,9 +30,13 @@ struct FinishedRun {
     int exitStatus = -1;
 };
 
+// Where a run's standard output goes: a pipe the test reads, a device that is always full,
+// or nowhere (the descriptor closed).
+enum class StandardOutput { pipe, fullDevice, closed };
+
 // Starts command with input on a pipe as its standard input (closed once written), and
-// collects its standard output and error until it ends. The run ends with the process, not
+// collects its standard output (when it goes to a pipe) and error until it ends. The run ends with the process, not
 // with the pipes: a helper it leaves behind (Wine's services, say) may keep them open. A run
 // still going after timeoutSeconds is killed.
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
-                         int timeoutSeconds);
+                         int timeoutSeconds, StandardOutput output = StandardOutput::pipe);

@@ -13,6 +13,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +57,9 @@ public:
                 _exit(126);
             }
             close(slave_);
+            // The signals sent below include some that dump core; no core file is wanted.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             execvp(argv[0], argv.data());
             _exit(127);
         }
@@ -129,6 +133,8 @@ public:
     }
 
     int status() const { return status_; }
+
+    void sendSignal(int signal) const { kill(pid_, signal); }
 
     // Closes the terminal's master side, as when a terminal window is closed.
     void hangUp() {
@@ -230,6 +236,35 @@ INSTANTIATE_TEST_SUITE_P(Endings, PauseOnTerminal,
                          [](const testing::TestParamInfo<WaitEnding>& caseInfo) {
                              return std::string(caseInfo.param.name);
                          });
+
+// Signals whose default action ends a process, sent while the program waits for its key: each
+// must end it by that same signal, with the terminal given back first.
+class SignalDuringPause : public testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringPause, EndsTheProgramByItAndGivesTheTerminalBack) {
+    const int signal = GetParam();
+    TerminalSession session(programUnderTest().command);
+    typeFractionsUpToThePause(session);
+    if (HasFatalFailure()) {
+        return;
+    }
+    session.sendSignal(signal);
+    ASSERT_TRUE(session.waitForEnd()) << "still waiting after the signal";
+    ASSERT_TRUE(WIFSIGNALED(session.status()));
+    EXPECT_EQ(WTERMSIG(session.status()), signal);
+    EXPECT_TRUE(session.lineModeAndEcho()) << "echo and line mode were not given back";
+    EXPECT_EQ(session.nextLineRead(), "z\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillingSignals, SignalDuringPause,
+    testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                    SIGXFSZ, SIGPIPE, SIGPWR, SIGSYS, SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX),
+    [](const testing::TestParamInfo<int>& signalInfo) {
+        return std::string(sigabbrev_np(signalInfo.param) != nullptr
+                               ? sigabbrev_np(signalInfo.param)
+                               : "RT" + std::to_string(signalInfo.param - SIGRTMIN));
+    });
 
 TEST(PauseOnTerminal, HangUpEndsTheWait) {
     TerminalSession session(programUnderTest().command);

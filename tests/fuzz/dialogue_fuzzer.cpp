@@ -97,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::istringstream in(bytes);
     std::ostringstream out;
-    runDialogue(in, out);
+    if (runDialogue(in, out) != 0) {
+        std::cerr << "a write to a string stream was reported as failed\n";
+        std::abort();
+    }
 
     const std::string expected = dialogueWithResult(expectedResult(TypedValues(bytes)));
     if (out.str() != expected) {

@@ -1,8 +1,0 @@
-#include "host_command.hpp"
-
-#include <cstdlib>
-
-// cmd.exe knows PAUSE itself.
-int runHostCommand(const char* command) {
-    return std::system(command);
-}

@@ -1,0 +1,7 @@
+#include "key_press_pause.hpp"
+
+#include <cstdlib>
+
+// cmd.exe knows PAUSE itself: it writes its prompt in the user's language and waits for a key.
+// Its status says nothing the user needs.
+void pauseForKeyPress() { static_cast<void>(std::system("PAUSE")); }
