@@ -80,8 +80,3 @@ INSTANTIATE_TEST_SUITE_P(Outputs, UnwrittenResult,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    setProgramUnderTest(argc, argv);
-    return RUN_ALL_TESTS();
-}

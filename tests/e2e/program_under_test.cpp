@@ -1,5 +1,7 @@
 #include "program_under_test.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -148,4 +150,11 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     run.exited = WIFEXITED(status);
     run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The end-to-end suites' entry: GoogleTest takes its options, the rest names the program.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    setProgramUnderTest(argc, argv);
+    return RUN_ALL_TESTS();
 }

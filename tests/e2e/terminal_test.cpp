@@ -238,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, PauseOnTerminal,
                          });
 
 // Signals whose default action ends a process, sent while the program waits for its key: each
-// must end it by that same signal, with the terminal given back first.
+// must end it by that same signal, with the terminal given back first. Among the fault signals
+// SIGILL and SIGTRAP stand for the rest: AddressSanitizer claims SIGSEGV, SIGBUS and SIGFPE.
 class SignalDuringPause : public testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringPause, EndsTheProgramByItAndGivesTheTerminalBack) {
@@ -259,7 +260,8 @@ TEST_P(SignalDuringPause, EndsTheProgramByItAndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(
     KillingSignals, SignalDuringPause,
     testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                    SIGXFSZ, SIGPIPE, SIGPWR, SIGSYS, SIGSEGV, SIGABRT, SIGRTMIN, SIGRTMAX),
+                    SIGXFSZ, SIGPIPE, SIGPWR, SIGSYS, SIGILL, SIGTRAP, SIGABRT, SIGRTMIN,
+                    SIGRTMAX),
     [](const testing::TestParamInfo<int>& signalInfo) {
         return std::string(sigabbrev_np(signalInfo.param) != nullptr
                                ? sigabbrev_np(signalInfo.param)
@@ -278,8 +280,3 @@ TEST(PauseOnTerminal, HangUpEndsTheWait) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    setProgramUnderTest(argc, argv);
-    return RUN_ALL_TESTS();
-}

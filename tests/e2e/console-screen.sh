@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# One whole run as a person sees it: the program alone on a terminal rendered by tmux, typed at
+# as a person types, and the rendered screen compared line by line. Blanks at a line's end
+# cannot be seen, so they are not compared; where the cursor waits after a prompt is, since
+# that is where the user's typing appears.
+# Usage: console-screen.sh two_lines|one_line PAUSE_PROMPT COMMAND...
+#   two_lines: "1 2", Enter, "1 3", Enter; one_line: "1 2 1 3", Enter at the first prompt.
+#   PAUSE_PROMPT: the pause prompt as shown (the program's own, or the interpreter's).
+set -euo pipefail
+scenario=$1
+pause_prompt=$2
+shift 2
+
+socket=somma-screen-$$
+work=$(mktemp -d)
+echo 'set -g remain-on-exit on' >"$work/tmux.conf" # the screen stays after the program ends
+tmux_() { tmux -L "$socket" "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The screen as rendered, history included, without the blanks at line ends.
+rendered() { tmux_ capture-pane -p -S - -t console | sed 's/[[:space:]]*$//'; }
+cursor() { tmux_ display-message -p -t console '#{cursor_y} #{cursor_x}'; }
+type_text() { tmux_ send-keys -t console -l "$1"; }
+
+fail() {
+    echo "FAILED ($scenario): $1"
+    echo "--- the screen:"
+    rendered | head -n 10 | cat -n
+    exit 1
+}
+
+# Waits until the screen begins with the given lines and, when a row and a column are given,
+# the cursor waits there. Usage: expect_screen ROW COL LINE... (ROW COL as "-" "-": anywhere).
+expect_screen() {
+    local row=$1 col=$2
+    shift 2
+    local expected
+    expected=$(printf '%s\n' "$@")
+    for _ in $(seq 600); do
+        if [[ $(rendered | head -n $#) == "$expected" ]] &&
+            [[ $row == - || $(cursor) == "$row $col" ]]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "--- expected, cursor at ${row} ${col} (now $(cursor)):"
+    printf '%s\n' "$@" | cat -n
+    fail "the screen never showed what a person should see"
+}
+
+title="Programma che legge la somma di due frazioni."
+first_prompt="Leggi la prima frazione (num den):  "
+second_prompt="Leggi la seconda frazione (num den):  "
+result="La frazione risultato della somma e':  5/6"
+strip_end() { sed 's/[[:space:]]*$//' <<<"$1"; }
+
+# A plain sh starts the program and notes how it ended (tmux's own note of that can be missed
+# when the terminal closes first); it writes nothing on the screen.
+tmux_ -f "$work/tmux.conf" new-session -d -s console -x 100 -y 30 \
+    sh -c '"$@"; echo $? >"$0"' "$work/status" "$@"
+
+# Each prompt is on the screen, the cursor after its two blanks, before its input is typed.
+expect_screen 1 ${#first_prompt} "$title" "$(strip_end "$first_prompt")"
+case $scenario in
+two_lines)
+    type_text "1 2"
+    tmux_ send-keys -t console Enter
+    expect_screen 2 ${#second_prompt} "$title" "${first_prompt}1 2" "$(strip_end "$second_prompt")"
+    type_text "1 3"
+    tmux_ send-keys -t console Enter
+    screen=("$title" "${first_prompt}1 2" "${second_prompt}1 3" "$result" "" "$(strip_end "$pause_prompt")")
+    ;;
+one_line)
+    # The second prompt is still written, and the result follows it at once.
+    type_text "1 2 1 3"
+    tmux_ send-keys -t console Enter
+    screen=("$title" "${first_prompt}1 2 1 3" "${second_prompt}${result}" "" "$(strip_end "$pause_prompt")")
+    ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+expect_screen - - "${screen[@]}"
+
+sleep 0.5
+[[ ! -e $work/status ]] || fail "the program did not wait for a key"
+type_text "x" # one key, no Enter
+for _ in $(seq 200); do
+    [[ -s $work/status ]] && break
+    sleep 0.05
+done
+[[ -s $work/status ]] || fail "one key did not end the wait"
+[[ $(<"$work/status") == 0 ]] || fail "the program ended with status $(<"$work/status"), not 0"
+# The key is not echoed: the screen is as it was, the pause prompt alone on its line.
+expect_screen - - "${screen[@]}"
+echo "passed: the screen showed"
+printf '%s\n' "${screen[@]}" | cat -n
