@@ -226,7 +226,9 @@ bool inputArrives(const timespec* timeout, const sigset_t* mask) {
 // short quiet interval belong to the burst; a key held down is cut off after a second.
 void takeKeyAndDropTheBurst() {
     std::array<char, 64> key{};
-    static_cast<void>(read(STDIN_FILENO, key.data(), key.size()));
+    if (read(STDIN_FILENO, key.data(), key.size()) <= 0) {
+        return;  // end of input or a hang-up: nothing more will come
+    }
     constexpr int maximumRounds = 50;
     const timespec quietInterval{0, 20'000'000};
     for (int round = 0; round < maximumRounds; ++round) {

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Checks a Windows build of the program without running it: a console executable of the
-# expected kind that imports only DLLs every Windows has, so that the .exe runs on its own,
-# and a zip that holds it.
-# Usage: inspect-executable.sh OBJDUMP BUILD_DIR PE32|PE32+
+# Checks a Windows zip of the program without running it: it holds somma-frazioni.exe alone,
+# a console executable of the expected kind that imports only DLLs every Windows has, so that
+# it runs on its own.
+# Usage: inspect-executable.sh OBJDUMP ZIP PE32|PE32+
 set -euo pipefail
 objdump=$1
-build_dir=$2
+zip=$2
 expected_kind=$3
-exe=$build_dir/src/somma-frazioni.exe
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+contents=$(cmake -E tar tf "$zip")
+echo "$zip: $(stat -c %s "$zip") bytes, holds: $(echo $contents)"
+if [[ $contents != "somma-frazioni.exe" ]]; then
+    echo "FAILED: the zip should hold somma-frazioni.exe alone"
+    exit 1
+fi
+(cd "$unpacked" && cmake -E tar xf "$zip")
+exe=$unpacked/somma-frazioni.exe
 
 headers=$("$objdump" -p "$exe")
 kind=$(sed -n 's/^Magic[[:space:]]*[0-9a-f]*[[:space:]]*(\(.*\))$/\1/p' <<<"$headers")
 subsystem=$(sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*(\(.*\))$/\1/p' <<<"$headers")
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
-echo "$exe: $kind, $subsystem, $(stat -c %s "$exe") bytes, imports: $(echo $imports)"
+echo "somma-frazioni.exe: $kind, $subsystem, $(stat -c %s "$exe") bytes, imports: $(echo $imports)"
 
 failed=0
 if [[ $kind != "$expected_kind" ]]; then
@@ -33,17 +43,4 @@ for dll in $imports; do
         ;;
     esac
 done
-
-zips=("$build_dir"/somma-frazioni-*.zip)
-if [[ ! -f ${zips[0]} ]]; then
-    echo "FAILED: no zip in $build_dir"
-    failed=1
-else
-    contents=$(cmake -E tar tf "${zips[0]}")
-    echo "${zips[0]}: $(stat -c %s "${zips[0]}") bytes, holds: $(echo $contents)"
-    if [[ $contents != "somma-frazioni.exe" ]]; then
-        echo "FAILED: the zip should hold somma-frazioni.exe alone"
-        failed=1
-    fi
-fi
 exit "$failed"
