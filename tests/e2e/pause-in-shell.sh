@@ -4,7 +4,8 @@
 # by a signal, and typed ahead in one burst. After each, the shell's terminal must be as it
 # was before the program ran, and nothing typed may reach the shell.
 # Usage: pause-in-shell.sh SHELL SCENARIO PROGRAM
-#   SCENARIO: stop_and_resume | kill_while_stopped | killing_signal | typed_ahead_burst
+#   SCENARIO: stop_and_resume | background_then_foreground | kill_while_stopped |
+#             killing_signal | typed_ahead_burst
 set -euo pipefail
 shell=$1
 scenario=$2
@@ -112,6 +113,30 @@ stop_and_resume)
     run_in_shell 'echo "status=$?"'
     screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
     screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
+    expect_terminal_as_before
+    ;;
+background_then_foreground)
+    # After bg the wait leaves the shell's terminal alone and stops until fg.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    press C-z
+    wait_for 'Stopped'
+    run_in_shell 'bg'
+    for _ in $(seq 100); do
+        state=$(ps -o stat= -p "$pid")
+        [[ $state == T* ]] && break
+        sleep 0.05
+    done
+    [[ $state == T* ]] || fail "in the background the program did not stop (state $state)"
+    expect_terminal_as_before
+    type_text "fg"
+    press Enter
+    wait_for '^Premere un tasto per continuare \. \. \. $'
+    sleep 0.2
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
     expect_terminal_as_before
     ;;
 kill_while_stopped)
