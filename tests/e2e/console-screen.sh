@@ -83,6 +83,13 @@ one_line)
 esac
 expect_screen - - "${screen[@]}"
 
+# The program takes the terminal for its key after the prompt (Wine's console holds it so
+# throughout); a key typed before then is typed ahead, which the native program drops.
+tty=$(tmux_ display-message -p -t console '#{pane_tty}')
+for _ in $(seq 200); do
+    stty -F "$tty" -a | grep -qw -- -icanon && break
+    sleep 0.05
+done
 sleep 0.5
 [[ ! -e $work/status ]] || fail "the program did not wait for a key"
 type_text "x" # one key, no Enter

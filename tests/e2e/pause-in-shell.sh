@@ -76,6 +76,20 @@ wait_for_program_end() {
     fail "the program is still there (state $state)"
 }
 
+# Waits until the program has taken the terminal into single-key mode, after its prompt: a key
+# typed before that is dropped as typed ahead.
+wait_for_key_mode() {
+    local tty
+    tty=$(tmux_ display-message -p -t session '#{pane_tty}')
+    for _ in $(seq 200); do
+        if stty -F "$tty" -a | grep -qw -- -icanon; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "the program never took the terminal for its key"
+}
+
 # The run up to the pause, answered with one half and one third.
 start_program_up_to_the_pause() {
     type_text "$program"
@@ -84,7 +98,7 @@ start_program_up_to_the_pause() {
     type_text "1 2 1 3"
     press Enter
     wait_for '^Premere un tasto per continuare \. \. \. $'
-    sleep 0.2  # the program takes the terminal after its prompt is out
+    wait_for_key_mode
 }
 
 interactive_shell=("$shell" -i)
@@ -106,7 +120,7 @@ stop_and_resume)
     press Enter
     # Back in the foreground the prompt is written again and the wait goes on for one key.
     wait_for '^Premere un tasto per continuare \. \. \. $'
-    sleep 0.2
+    wait_for_key_mode
     pid=$(program_pid) || fail "the program ended on fg"
     type_text "x"
     wait_for_program_end "$pid"
@@ -132,7 +146,7 @@ background_then_foreground)
     type_text "fg"
     press Enter
     wait_for '^Premere un tasto per continuare \. \. \. $'
-    sleep 0.2
+    wait_for_key_mode
     type_text "x"
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
@@ -170,6 +184,7 @@ typed_ahead_burst)
     wait_for 'Leggi la prima frazione \(num den\):  $'
     type_text "1 2 1 3"$'\r'"$(printf 'a%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
     wait_for '^Premere un tasto per continuare \. \. \. $'
+    wait_for_key_mode
     sleep 0.3
     pid=$(program_pid) || fail "text typed ahead of the prompt ended the wait"
     type_text "x"$(printf 'b%.0s' $(seq 40))$'\r'"echo LEAK"$'\r'

@@ -13,6 +13,9 @@ wineserver=$3
 case $action in
 start)
     mkdir -p "$WINEPREFIX"  # the server starts in the prefix, before wineboot fills it
+    # A server left from an earlier run of the suite would refuse the new one.
+    "$wineserver" --kill 2>/dev/null || true
+    "$wineserver" --wait
     "$wineserver" --persistent </dev/null >/dev/null 2>&1
     "$wine64" wineboot --init </dev/null >/dev/null 2>&1
     ;;
