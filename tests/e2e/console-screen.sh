@@ -102,4 +102,4 @@ done
 # The key is not echoed: the screen is as it was, the pause prompt alone on its line.
 expect_screen - - "${screen[@]}"
 echo "passed: the screen showed"
-printf '%s\n' "${screen[@]}" | cat -n
+rendered | head -n ${#screen[@]} | cat -n
