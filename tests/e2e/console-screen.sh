@@ -11,16 +11,14 @@ scenario=$1
 pause_prompt=$2
 shift 2
 
-socket=somma-screen-$$
+source "$(dirname "$0")/tmux-terminal.sh"
 work=$(mktemp -d)
 echo 'set -g remain-on-exit on' >"$work/tmux.conf" # the screen stays after the program ends
-tmux_() { tmux -L "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The screen as rendered, history included, without the blanks at line ends.
-rendered() { tmux_ capture-pane -p -S - -t console | sed 's/[[:space:]]*$//'; }
-cursor() { tmux_ display-message -p -t console '#{cursor_y} #{cursor_x}'; }
-type_text() { tmux_ send-keys -t console -l "$1"; }
+rendered() { tmux_ capture-pane -p -S - -t terminal | sed 's/[[:space:]]*$//'; }
+cursor() { tmux_ display-message -p -t terminal '#{cursor_y} #{cursor_x}'; }
 
 fail() {
     echo "FAILED ($scenario): $1"
@@ -29,23 +27,22 @@ fail() {
     exit 1
 }
 
-# Waits until the screen begins with the given lines and, when a row and a column are given,
-# the cursor waits there. Usage: expect_screen ROW COL LINE... (ROW COL as "-" "-": anywhere).
-expect_screen() {
+# Whether the screen begins with the given lines and, when a row and a column are given, the
+# cursor waits there. Usage: shows ROW COL LINE... (ROW COL as "-" "-": anywhere).
+shows() {
     local row=$1 col=$2
     shift 2
-    local expected
-    expected=$(printf '%s\n' "$@")
-    for _ in $(seq 600); do
-        if [[ $(rendered | head -n $#) == "$expected" ]] &&
-            [[ $row == - || $(cursor) == "$row $col" ]]; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "--- expected, cursor at ${row} ${col} (now $(cursor)):"
-    printf '%s\n' "$@" | cat -n
-    fail "the screen never showed what a person should see"
+    [[ $(rendered | head -n $#) == "$(printf '%s\n' "$@")" ]] &&
+        [[ $row == - || $(cursor) == "$row $col" ]]
+}
+
+# Waits until the screen shows what a person should see (Wine's first start takes seconds).
+expect_screen() {
+    if ! eventually 30 shows "$@"; then
+        echo "--- expected, cursor at $1 $2 (now $(cursor)):"
+        printf '%s\n' "${@:3}" | cat -n
+        fail "the screen never showed what a person should see"
+    fi
 }
 
 title="Programma che legge la somma di due frazioni."
@@ -56,7 +53,7 @@ strip_end() { sed 's/[[:space:]]*$//' <<<"$1"; }
 
 # A plain sh starts the program and notes how it ended (tmux's own note of that can be missed
 # when the terminal closes first); it writes nothing on the screen.
-tmux_ -f "$work/tmux.conf" new-session -d -s console -x 100 -y 30 \
+tmux_ -f "$work/tmux.conf" new-session -d -s terminal -x 100 -y 30 \
     sh -c '"$@"; echo $? >"$0"' "$work/status" "$@"
 
 # Each prompt is on the screen, the cursor after its two blanks, before its input is typed.
@@ -64,16 +61,16 @@ expect_screen 1 ${#first_prompt} "$title" "$(strip_end "$first_prompt")"
 case $scenario in
 two_lines)
     type_text "1 2"
-    tmux_ send-keys -t console Enter
+    press Enter
     expect_screen 2 ${#second_prompt} "$title" "${first_prompt}1 2" "$(strip_end "$second_prompt")"
     type_text "1 3"
-    tmux_ send-keys -t console Enter
+    press Enter
     screen=("$title" "${first_prompt}1 2" "${second_prompt}1 3" "$result" "" "$(strip_end "$pause_prompt")")
     ;;
 one_line)
     # The second prompt is still written, and the result follows it at once.
     type_text "1 2 1 3"
-    tmux_ send-keys -t console Enter
+    press Enter
     screen=("$title" "${first_prompt}1 2 1 3" "${second_prompt}${result}" "" "$(strip_end "$pause_prompt")")
     ;;
 *)
@@ -83,21 +80,11 @@ one_line)
 esac
 expect_screen - - "${screen[@]}"
 
-# The program takes the terminal for its key after the prompt (Wine's console holds it so
-# throughout); a key typed before then is typed ahead, which the native program drops.
-tty=$(tmux_ display-message -p -t console '#{pane_tty}')
-for _ in $(seq 200); do
-    stty -F "$tty" -a | grep -qw -- -icanon && break
-    sleep 0.05
-done
+eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
 sleep 0.5
 [[ ! -e $work/status ]] || fail "the program did not wait for a key"
 type_text "x" # one key, no Enter
-for _ in $(seq 200); do
-    [[ -s $work/status ]] && break
-    sleep 0.05
-done
-[[ -s $work/status ]] || fail "one key did not end the wait"
+eventually 10 test -s "$work/status" || fail "one key did not end the wait"
 [[ $(<"$work/status") == 0 ]] || fail "the program ended with status $(<"$work/status"), not 0"
 # The key is not echoed: the screen is as it was, the pause prompt alone on its line.
 expect_screen - - "${screen[@]}"

@@ -11,18 +11,15 @@ shell=$1
 scenario=$2
 program=$3
 
+source "$(dirname "$0")/tmux-terminal.sh"
 work=$(mktemp -d)
-socket=somma-test-$$
-tmux_() { tmux -L "$socket" "$@"; }
 cleanup() {
     tmux_ kill-server 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-screen() { tmux_ capture-pane -p -N -t session; }
-type_text() { tmux_ send-keys -t session -l "$1"; }
-press() { tmux_ send-keys -t session "$@"; }
+screen() { tmux_ capture-pane -p -N -t terminal; }
 
 fail() {
     echo "FAILED ($shell, $scenario): $1"
@@ -32,16 +29,8 @@ fail() {
 }
 
 # Waits until the screen holds a line matching the extended regular expression.
-wait_for() {
-    local pattern=$1
-    for _ in $(seq 200); do
-        if screen | grep -Eq -- "$pattern"; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "never saw /$pattern/"
-}
+screen_has() { screen | grep -Eq -- "$1"; }
+wait_for() { eventually 10 screen_has "$1" || fail "never saw /$1/"; }
 
 # Runs a command line in the shell and waits for the marker it prints last.
 marker=0
@@ -60,34 +49,24 @@ expect_terminal_as_before() {
 
 # The program as the shell's child, so that other runs of it (tests running beside this one)
 # are never taken for it.
-program_pid() { pgrep -P "$(tmux_ display-message -p -t session '#{pane_pid}')"; }
+program_pid() { pgrep -P "$(tmux_ display-message -p -t terminal '#{pane_pid}')"; }
+
+# Whether the process is in a state whose ps code starts with one of the letters given, or gone
+# ("-"). Usage: in_state PID LETTERS
+in_state() {
+    local state
+    state=$(ps -o stat= -p "$1") || state=-
+    [[ $2 == *"${state:0:1}"* ]]
+}
 
 # Waits until the program has ended (or is a zombie the shell has yet to reap). Typing on at
 # once would make the next command part of the burst that ended the wait, which is dropped.
 wait_for_program_end() {
-    local pid=$1 state
-    for _ in $(seq 200); do
-        state=$(ps -o stat= -p "$pid" || true)
-        if [[ -z $state || $state == Z* ]]; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "the program is still there (state $state)"
+    eventually 10 in_state "$1" Z- || fail "the program is still there (state $(ps -o stat= -p "$1"))"
 }
 
-# Waits until the program has taken the terminal into single-key mode, after its prompt: a key
-# typed before that is dropped as typed ahead.
 wait_for_key_mode() {
-    local tty
-    tty=$(tmux_ display-message -p -t session '#{pane_tty}')
-    for _ in $(seq 200); do
-        if stty -F "$tty" -a | grep -qw -- -icanon; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "the program never took the terminal for its key"
+    eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
 }
 
 # The run up to the pause, answered with one half and one third.
@@ -105,7 +84,7 @@ interactive_shell=("$shell" -i)
 if [[ $(basename "$shell") == bash ]]; then
     interactive_shell=("$shell" --norc --noprofile -i)
 fi
-tmux_ -f /dev/null new-session -d -s session -x 200 -y 50 \
+tmux_ -f /dev/null new-session -d -s terminal -x 200 -y 50 \
     env -i PATH="$PATH" HOME="$work" TERM=screen PS1='$ ' ENV=/dev/null "${interactive_shell[@]}"
 wait_for '^\$ $'
 run_in_shell "stty -g > $work/modes-before"
@@ -136,12 +115,8 @@ background_then_foreground)
     press C-z
     wait_for 'Stopped'
     run_in_shell 'bg'
-    for _ in $(seq 100); do
-        state=$(ps -o stat= -p "$pid")
-        [[ $state == T* ]] && break
-        sleep 0.05
-    done
-    [[ $state == T* ]] || fail "in the background the program did not stop (state $state)"
+    eventually 5 in_state "$pid" T ||
+        fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
     expect_terminal_as_before
     type_text "fg"
     press Enter
