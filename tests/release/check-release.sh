@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a release as its users and its verifiers meet it. The commit checked out is packaged
-# twice by scripts/package, from two clones in different folders at different times, and the
-# two dist/ folders must match byte for byte. Then, on those files: lintian finds no error and
+# twice by scripts/package, from two clones in different folders, at different times, by
+# different users with different umasks, and the two dist/ folders must match byte for byte. Then, on those files: lintian finds no error and
 # no warning in the Debian package; the package's program, unpacked (not installed), runs the
 # end-to-end table and its manual page reads without a warning; each Windows zip holds one
 # console executable of its kind.
@@ -21,16 +21,25 @@ fail() {
     failed=1
 }
 
+# The second build runs at another time, in a deeper folder, and, where this check runs as
+# root, as another user (nobody) with a umask that keeps everything private.
 first=$work/first
 second=$work/a/second/clone/in/a/deeper/folder
+chmod 0755 "$work"
 for clone in "$first" "$second"; do
     git clone --quiet "$repository" "$clone"
-    (cd "$clone" && scripts/package >"$clone.log" 2>&1) || {
+    as_builder=()
+    if [[ $clone == "$second" ]] && ((EUID == 0)); then
+        chmod -R a+rX "$work/a"
+        chown -R nobody "$second"
+        as_builder=(runuser -u nobody -- env HOME="$second")
+    fi
+    (cd "$clone" && "${as_builder[@]}" bash -c 'umask 077; scripts/package' >"$clone.log" 2>&1) || {
         cat "$clone.log"
         echo "FAILED: scripts/package in $clone"
         exit 1
     }
-    sleep 2 # the second build runs at another time
+    sleep 2
 done
 if diff -r "$first/dist" "$second/dist"; then
     echo "dist/ is the same, byte for byte, from both clones:"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Windows zip of the program without running it: it holds somma-frazioni.exe alone,
 # a console executable of the expected kind that imports only DLLs every Windows has, so that
-# it runs on its own.
+# it runs on its own, and that carries the project's version resource and manifest.
 # Usage: inspect-executable.sh OBJDUMP ZIP PE32|PE32+
 set -euo pipefail
 objdump=$1
@@ -43,4 +43,5 @@ for dll in $imports; do
         ;;
     esac
 done
+"$(dirname "$0")/file-properties.py" "$exe" "$(realpath "$(dirname "$0")/../..")" || failed=1
 exit "$failed"

@@ -3,28 +3,42 @@
 # wineserver and Wine's own services, started here with their output sent nowhere, so that
 # none of these long-lived processes holds a test's output pipes. The first start creates
 # the prefix named by WINEPREFIX, which takes some seconds.
-# Usage: wine-session.sh start|stop WINE64 WINESERVER
+# Usage: wine-session.sh start|stop WINE64 WINESERVER WINE32
 set -euo pipefail
 : "${WINEPREFIX:?names the prefix}"
 action=$1
 wine64=$2
 wineserver=$3
+wine32=$4
 
 case $action in
 start)
+    # A prefix made while 32-bit code could not run cannot run it later either (its 32-bit
+    # side was never set up): when the machine's ability differs from the prefix's, the
+    # prefix is made again.
+    can_run_32_bit=no
+    if "$wine32" --version >/dev/null 2>&1; then
+        can_run_32_bit=yes
+    fi
+    made_with=$WINEPREFIX/.made-when-32-bit-code-ran
+    if [[ -d $WINEPREFIX && $(cat "$made_with" 2>/dev/null) != "$can_run_32_bit" ]]; then
+        "$wineserver" --kill 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
     mkdir -p "$WINEPREFIX"  # the server starts in the prefix, before wineboot fills it
     # A server left from an earlier run of the suite would refuse the new one.
     "$wineserver" --kill 2>/dev/null || true
     "$wineserver" --wait
     "$wineserver" --persistent </dev/null >/dev/null 2>&1
     "$wine64" wineboot --init </dev/null >/dev/null 2>&1
+    echo "$can_run_32_bit" >"$made_with"
     ;;
 stop)
     "$wineserver" --kill || true  # nothing to stop is fine
     "$wineserver" --wait
     ;;
 *)
-    echo "usage: $0 start|stop WINE64 WINESERVER" >&2
+    echo "usage: $0 start|stop WINE64 WINESERVER WINE32" >&2
     exit 2
     ;;
 esac
