@@ -29,7 +29,8 @@ int runDialogue(std::istream& in, std::ostream& out) {
         (out << ... << text);
         out.flush();
         if (!out && firstWriteError == 0) {
-            firstWriteError = errno;
+            // A stream may fail without the system giving a reason; it is still a failure.
+            firstWriteError = errno != 0 ? errno : EIO;
         }
     };
     show("Programma che legge la somma di due frazioni.\n");

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <iterator>
+#include <vector>
 
 #include <sys/select.h>
 #include <termios.h>
@@ -24,9 +26,10 @@ namespace {
 const char pausePrompt[] = "Premere un tasto per continuare . . . ";
 
 // Every signal whose default action ends the process, except SIGKILL, which cannot be caught;
-// the real-time signals are added where the host has them. Faults (SIGSEGV, SIGBUS, ...) are
-// listed for when they are sent by kill; a real fault while they are blocked ends the process
-// at once, which the short waiting loop does not risk.
+// the real-time signals are added where the host has them. (The C library keeps two signals
+// below SIGRTMIN for itself, 32 and 33 on Linux; it lets no program catch or block them.)
+// Faults (SIGSEGV, SIGBUS, ...) are listed for when they are sent by kill; a real fault while
+// they are blocked ends the process at once, which the short waiting loop does not risk.
 constexpr std::array endingSignals{
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
@@ -72,13 +75,14 @@ bool isStopping(int signal) {
 class SignalRouting {
 public:
     SignalRouting() {
-        sigemptyset(&routed_);
+        sigemptyset(&routedSet_);
         const auto routeUnlessIgnored = [this](int signal) {
             // A signal the caller ignores (nohup, a shell without job control) stays ignored.
-            struct sigaction current {};
-            sigaction(signal, nullptr, &current);
-            if (current.sa_handler != SIG_IGN) {
-                sigaddset(&routed_, signal);
+            struct sigaction caller {};
+            sigaction(signal, nullptr, &caller);
+            if (caller.sa_handler != SIG_IGN) {
+                routed_.push_back({signal, caller});
+                sigaddset(&routedSet_, signal);
             }
         };
         std::for_each(endingSignals.begin(), endingSignals.end(), routeUnlessIgnored);
@@ -142,48 +146,53 @@ public:
     }
 
 private:
+    struct RoutedSignal {
+        int signal;
+        struct sigaction callerAction;
+    };
+
+    // Blocks the routed signals, then gives each its noting handler.
     void route() {
-        sigprocmask(SIG_BLOCK, &routed_, nullptr);
-        for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&routed_, signal) == 1) {
-                const struct sigaction notingAction = noting(isStopping(signal) ? noteStopping : noteEnding);
-                sigaction(signal, &notingAction, &callerActions_[static_cast<std::size_t>(signal)]);
-            }
+        sigprocmask(SIG_BLOCK, &routedSet_, nullptr);
+        for (const RoutedSignal& routed : routed_) {
+            const struct sigaction notingAction = noting(isStopping(routed.signal) ? noteStopping : noteEnding);
+            sigaction(routed.signal, &notingAction, nullptr);
         }
     }
 
     // Puts the caller's actions back; the routed signals stay blocked until the mask is reset.
     void restoreCallerActions() {
-        for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&routed_, signal) == 1) {
-                sigaction(signal, &callerActions_[static_cast<std::size_t>(signal)], nullptr);
-            }
+        for (const RoutedSignal& routed : routed_) {
+            sigaction(routed.signal, &routed.callerAction, nullptr);
         }
     }
 
-    sigset_t routed_{};
+    std::vector<RoutedSignal> routed_;
+    sigset_t routedSet_{};
     sigset_t callerMask_{};
     struct sigaction callerContinueAction_ {};
-    std::array<struct sigaction, NSIG> callerActions_{};
 };
+
+// Who may use the terminal on standard input now.
+enum class TerminalUse {
+    ours,        // the process is in its foreground process group
+    background,  // another job is in the foreground
+    lost,        // it is no longer the controlling terminal (hung up, or the session ended)
+};
+
+TerminalUse terminalUse() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground == -1) {
+        return TerminalUse::lost;
+    }
+    return foreground == getpgrp() ? TerminalUse::ours : TerminalUse::background;
+}
 
 // The terminal on standard input, taken into single-key mode and given back. It is changed
 // only while the routed signals are blocked, SIGTTOU among them, so changing it never stops
 // the process.
 class KeyboardTerminal {
 public:
-    KeyboardTerminal() = default;
-    ~KeyboardTerminal() { giveBack(); }
-    KeyboardTerminal(const KeyboardTerminal&) = delete;
-    KeyboardTerminal& operator=(const KeyboardTerminal&) = delete;
-
-    // Whether the process may use the terminal: it is not a background job of it. A terminal
-    // that is not the process's controlling terminal has no foreground to lose.
-    bool inForeground() const {
-        const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-        return foreground == -1 || foreground == getpgrp();
-    }
-
     // Single-key mode without echo. TCSAFLUSH first waits until what was written, the pause
     // prompt included, has reached the screen, then discards whatever was typed before: a key
     // pressed before the user could see the prompt does not end the wait.
@@ -191,11 +200,13 @@ public:
         if (taken_ || tcgetattr(STDIN_FILENO, &settingsBefore_) != 0) {
             return;
         }
-        termios singleKey = settingsBefore_;
-        singleKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        singleKey.c_cc[VMIN] = 1;
-        singleKey.c_cc[VTIME] = 0;
-        taken_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &singleKey) == 0;
+        singleKey_ = settingsBefore_;
+        singleKey_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        singleKey_.c_cc[VMIN] = 1;
+        singleKey_.c_cc[VTIME] = 0;
+        taken_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &singleKey_) == 0;
+        // As the terminal holds them, which is what a later look compares with.
+        tcgetattr(STDIN_FILENO, &singleKey_);
     }
 
     void giveBack() {
@@ -205,8 +216,19 @@ public:
         }
     }
 
+    // Whether the terminal is still as take() set it: false once it was given back, or once
+    // someone else (a shell, while the process was stopped) has changed its settings.
+    bool stillTaken() const {
+        termios now{};
+        return taken_ && tcgetattr(STDIN_FILENO, &now) == 0 && now.c_iflag == singleKey_.c_iflag &&
+               now.c_oflag == singleKey_.c_oflag && now.c_cflag == singleKey_.c_cflag &&
+               now.c_lflag == singleKey_.c_lflag &&
+               std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(singleKey_.c_cc));
+    }
+
 private:
     termios settingsBefore_{};
+    termios singleKey_{};
     bool taken_ = false;
 };
 
@@ -223,7 +245,8 @@ bool inputArrives(const timespec* timeout, const sigset_t* mask) {
 
 // Reads the key, and discards whatever else of the same burst is pending: the rest of a paste
 // or of a line typed ahead, an arrow's escape sequence. Bytes that keep arriving within a
-// short quiet interval belong to the burst; a key held down is cut off after a second.
+// short quiet interval belong to the burst, for at most a second. A key typed after a quiet
+// interval (the repeats of a held key begin later) is left for whatever reads next.
 void takeKeyAndDropTheBurst() {
     std::array<char, 64> key{};
     if (read(STDIN_FILENO, key.data(), key.size()) <= 0) {
@@ -239,9 +262,9 @@ void takeKeyAndDropTheBurst() {
     }
 }
 
-void waitForKeyPress() {
-    SignalRouting signals;
-    KeyboardTerminal terminal;
+// The waiting loop: returns once a key was pressed, input ended, or the terminal was lost,
+// possibly with the terminal still taken; ends the process when an ending signal arrives.
+void awaitKey(SignalRouting& signals, KeyboardTerminal& terminal) {
     bool promptOnScreen = true;
     for (;;) {
         signals.notePending();
@@ -252,28 +275,35 @@ void waitForKeyPress() {
             signals.endProcessBy(signal);  // the process ends here
         }
         if (notedContinued != 0) {
-            // Whatever stopped the process, the shell has used the terminal meanwhile and
-            // printed over the prompt: both are set up again.
+            // A continue alone changes nothing. But when someone else has changed the
+            // terminal meanwhile (a shell, while the process was stopped by SIGSTOP), the
+            // prompt was printed over too: both are set up again.
             notedContinued = 0;
-            terminal.giveBack();
-            promptOnScreen = false;
+            if (!terminal.stillTaken()) {
+                terminal.giveBack();
+                promptOnScreen = false;
+            }
         }
-        if (notedStopping != 0 || !terminal.inForeground()) {
+        const TerminalUse use = terminalUse();
+        if (use == TerminalUse::lost) {
+            return;
+        }
+        if (notedStopping != 0 || use == TerminalUse::background) {
             // A background job that wants the terminal stops like one that reads it.
             const int signal = notedStopping != 0 ? notedStopping : SIGTTIN;
             notedStopping = 0;
             terminal.giveBack();
-            if (!signals.stopProcessBy(signal) && !terminal.inForeground()) {
+            if (!signals.stopProcessBy(signal) && terminalUse() != TerminalUse::ours) {
                 // No shell will bring this job back to the terminal (it is orphaned, or it
                 // ignores SIGTTIN): the wait ends as a read of the terminal would fail.
                 return;
             }
+            // The shell has used the terminal meanwhile and printed over the prompt.
+            promptOnScreen = false;
             continue;
         }
         if (!promptOnScreen) {
-            if (isatty(STDOUT_FILENO) == 1) {
-                std::cout << pausePrompt << std::flush;
-            }
+            std::cout << pausePrompt << std::flush;
             promptOnScreen = true;
         }
         terminal.take();
@@ -285,12 +315,23 @@ void waitForKeyPress() {
     }
 }
 
+void waitForKeyPress() {
+    SignalRouting signals;
+    KeyboardTerminal terminal;
+    awaitKey(signals, terminal);
+    // Given back before the routing ends: a signal that came after the key (Ctrl-C right after
+    // it) is delivered when the routing ends, and must find the terminal as it was.
+    terminal.giveBack();
+}
+
 }  // namespace
 
 void pauseForKeyPress() {
     std::cout << pausePrompt << std::flush;
-    // Without a terminal on standard input (a pipe, a file) nobody is there to press a key.
-    if (isatty(STDIN_FILENO) == 1) {
+    // The wait keeps the result on a screen until it has been read, so it needs a person at
+    // the keyboard and the output on the screen: standard input and output both terminals,
+    // and standard input the controlling terminal, whose keys reach this process.
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && terminalUse() != TerminalUse::lost) {
         waitForKeyPress();
     }
     std::cout << std::endl;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The final wait as a person meets it in an interactive shell with job control, in a real
-# terminal (tmux): stopped with Ctrl-Z and brought back with fg, killed while stopped, ended
-# by a signal, and typed ahead in one burst. After each, the shell's terminal must be as it
-# was before the program ran, and nothing typed may reach the shell.
-# Usage: pause-in-shell.sh SHELL SCENARIO PROGRAM
-#   SCENARIO: stop_and_resume | background_then_foreground | kill_while_stopped |
-#             killing_signal | typed_ahead_burst
+# terminal (tmux): stopped with Ctrl-Z and brought back with fg (once or twice), killed while
+# stopped, ended by a signal, typed ahead in one burst, continued without a stop, and run where
+# nobody would see it wait. After each, the shell's terminal must be as it was before the
+# program ran, and nothing typed may reach the shell.
+# Usage: pause-in-shell.sh SHELL SCENARIO PAUSE_PROMPT PROGRAM
+#   SCENARIO: stop_and_resume | stopped_twice_then_interrupted | background_then_foreground |
+#             kill_while_stopped | killing_signal | typed_ahead_burst |
+#             continued_without_a_stop | not_the_controlling_terminal | output_not_on_the_terminal
 set -euo pipefail
 shell=$1
 scenario=$2
-program=$3
+pause_prompt=$3
+program=$4
 
 source "$(dirname "$0")/tmux-terminal.sh"
 work=$(mktemp -d)
@@ -31,6 +34,14 @@ fail() {
 # Waits until the screen holds a line matching the extended regular expression.
 screen_has() { screen | grep -Eq -- "$1"; }
 wait_for() { eventually 10 screen_has "$1" || fail "never saw /$1/"; }
+
+# Waits until the pause prompt is on exactly COUNT lines of the screen (dash writes its
+# "Stopped" after it on the same line).
+prompts_shown() { [[ $(screen | grep -Fc -- "$pause_prompt") == "$1" ]]; }
+wait_for_prompts() {
+    eventually 10 prompts_shown "$1" ||
+        fail "the pause prompt is on $(screen | grep -Fc -- "$pause_prompt") lines, not $1"
+}
 
 # Runs a command line in the shell and waits for the marker it prints last.
 marker=0
@@ -76,7 +87,19 @@ start_program_up_to_the_pause() {
     wait_for 'Leggi la prima frazione \(num den\):  $'
     type_text "1 2 1 3"
     press Enter
-    wait_for '^Premere un tasto per continuare \. \. \. $'
+    wait_for_prompts 1
+    wait_for_key_mode
+}
+
+# Ctrl-Z at the wait: the job stops with the terminal given back. Then fg: the prompt is
+# written again (now on COUNT lines) and the wait goes on for one key.
+stop_then_foreground() {
+    press C-z
+    eventually 10 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
+    expect_terminal_as_before
+    type_text "fg"
+    press Enter
+    wait_for_prompts "$1"
     wait_for_key_mode
 }
 
@@ -92,20 +115,61 @@ run_in_shell "stty -g > $work/modes-before"
 case $scenario in
 stop_and_resume)
     start_program_up_to_the_pause
-    press C-z
-    wait_for 'Stopped'
-    expect_terminal_as_before
-    type_text "fg"
-    press Enter
-    # Back in the foreground the prompt is written again and the wait goes on for one key.
-    wait_for '^Premere un tasto per continuare \. \. \. $'
-    wait_for_key_mode
-    pid=$(program_pid) || fail "the program ended on fg"
+    pid=$(program_pid)
+    stop_then_foreground 2
     type_text "x"
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
     screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
     screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
+    expect_terminal_as_before
+    ;;
+stopped_twice_then_interrupted)
+    # Back from a stop, the wait handles stops and signals as before it.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    stop_then_foreground 2
+    stop_then_foreground 3
+    press C-c
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx "status=$((128 + $(kill -l INT)))" || fail "Ctrl-C did not end the program"
+    expect_terminal_as_before
+    ;;
+continued_without_a_stop)
+    # A continue alone writes nothing and keeps the terminal: a key typed then ends the wait.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    kill -CONT "$pid"
+    sleep 0.1
+    kill -CONT "$pid"
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "the key typed after a continue did not end the wait"
+    prompts_shown 1 || fail "the prompt was written again on a continue"
+    expect_terminal_as_before
+    ;;
+not_the_controlling_terminal)
+    # In a session of its own (setsid) the terminal is not the program's controlling terminal:
+    # its keys would not reach it once the shell takes the terminal back, so there is no wait.
+    type_text "setsid -w $program; echo \"ended-\$?\""
+    press Enter
+    type_text "1 2 1 3"
+    press Enter
+    wait_for '^ended-0$'
+    prompts_shown 1 || fail "no pause prompt on the screen"
+    expect_terminal_as_before
+    ;;
+output_not_on_the_terminal)
+    # With the output in a file nobody sees a result on the screen: no wait, as with
+    # x=$(somma-frazioni). The pause prompt is still written, into the file.
+    type_text "$program > $work/out; echo \"ended-\$?\""
+    press Enter
+    type_text "1 2 1 3"
+    press Enter
+    wait_for '^ended-0$'
+    [[ $(tail -n 1 "$work/out") == "$pause_prompt" ]] || fail "no pause prompt at the end of the output"
     expect_terminal_as_before
     ;;
 background_then_foreground)
@@ -120,7 +184,7 @@ background_then_foreground)
     expect_terminal_as_before
     type_text "fg"
     press Enter
-    wait_for '^Premere un tasto per continuare \. \. \. $'
+    wait_for_prompts 2
     wait_for_key_mode
     type_text "x"
     wait_for_program_end "$pid"
@@ -158,7 +222,7 @@ typed_ahead_burst)
     press Enter
     wait_for 'Leggi la prima frazione \(num den\):  $'
     type_text "1 2 1 3"$'\r'"$(printf 'a%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
-    wait_for '^Premere un tasto per continuare \. \. \. $'
+    wait_for_prompts 1
     wait_for_key_mode
     sleep 0.3
     pid=$(program_pid) || fail "text typed ahead of the prompt ended the wait"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -14,7 +16,7 @@ void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
 namespace {
 
 // Without a terminal on standard input the program's own pause writes its prompt and goes on.
-const std::string kPause = "Premere un tasto per continuare . . . \n";
+const std::string kPause = SOMMA_PAUSE_PROMPT "\n";
 
 std::string withLfLineEnds(std::string text) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
@@ -49,34 +51,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases),
                          });
 
 // A result that could not be written is a failure: the program says so on standard error, in
-// one line with the system's reason, and exits with status 1 after its pause.
+// one line with the system's reason, and exits with status 1 after its pause. The file case
+// fails only at the result line: the title and both prompts (120 bytes) fit in its 130.
 struct LostOutput {
     const char* name;
     StandardOutput output;
+    int reason;  // the errno whose text the report gives
 };
 
 void PrintTo(const LostOutput& lost, std::ostream* os) { *os << lost.name; }
 
 class UnwrittenResult : public testing::TestWithParam<LostOutput> {};
 
-TEST_P(UnwrittenResult, IsReportedWithStatusOne) {
+TEST_P(UnwrittenResult, IsReportedWithItsReasonAndStatusOne) {
     const ProgramUnderTest& program = programUnderTest();
     const FinishedRun run = runWithPipes(program.command, "1 2\n1 3\n", 60, GetParam().output);
     const std::string report = "Impossibile scrivere il risultato: ";
     const std::string err = withLfLineEnds(run.err);
-    EXPECT_EQ(err.substr(0, report.size()), report) << err;
-    EXPECT_GT(err.size(), report.size() + 1) << "no reason given";
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    if (program.windowsBuild) {
+        // The C runtime of Windows words its reasons in its own way.
+        EXPECT_EQ(err.substr(0, report.size()), report) << err;
+        EXPECT_GT(err.size(), report.size() + 1) << "no reason given";
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+        EXPECT_EQ(err, report + std::strerror(GetParam().reason) + "\n");
+    }
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, UnwrittenResult,
-                         testing::Values(LostOutput{"full_device", StandardOutput::fullDevice},
-                                         LostOutput{"closed", StandardOutput::closed}),
-                         [](const testing::TestParamInfo<LostOutput>& lostInfo) {
-                             return std::string(lostInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwrittenResult,
+    testing::Values(LostOutput{"full_device", StandardOutput::fullDevice, ENOSPC},
+                    LostOutput{"closed", StandardOutput::closed, EBADF},
+                    LostOutput{"file_of_130_bytes_at_most", StandardOutput::fileOf130BytesAtMost, EFBIG}),
+    [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
 
 }  // namespace
 

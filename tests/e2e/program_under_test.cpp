@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +57,17 @@ void readAvailable(int& fd, std::string& sink) {
     }
 }
 
+// A name for a file that does not exist yet, removed with the object.
+struct TemporaryFile {
+    std::string name = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
+                       "/somma-output-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    static inline int count = 0;
+    TemporaryFile() = default;
+    ~TemporaryFile() { unlink(name.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
+
 }  // namespace
 
 std::vector<char*> argvOf(const std::vector<std::string>& command) {
@@ -81,6 +95,7 @@ void setProgramUnderTest(int argc, char** argv) {
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
                          int timeoutSeconds, StandardOutput output) {
     Pipe in, out, err;
+    const TemporaryFile outputFile;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
@@ -94,12 +109,26 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     case StandardOutput::closed:
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         break;
+    case StandardOutput::fileOf130BytesAtMost:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.name.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+    }
+    // The program inherits the limit and the ignored SIGXFSZ; this process writes no file
+    // while the limit is lowered, and only its soft limit changes, so it can be restored.
+    rlimit fileSizeBefore{};
+    getrlimit(RLIMIT_FSIZE, &fileSizeBefore);
+    if (output == StandardOutput::fileOf130BytesAtMost) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{130, fileSizeBefore.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
     }
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
     std::vector<char*> argv = argvOf(command);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    setrlimit(RLIMIT_FSIZE, &fileSizeBefore);
     posix_spawn_file_actions_destroy(&actions);
     closeIfOpen(in.read);
     closeIfOpen(out.write);

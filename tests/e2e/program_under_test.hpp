@@ -31,8 +31,9 @@ struct FinishedRun {
 };
 
 // Where a run's standard output goes: a pipe the test reads, a device that is always full,
-// or nowhere (the descriptor closed).
-enum class StandardOutput { pipe, fullDevice, closed };
+// nowhere (the descriptor closed), or a new file that may grow to 130 bytes only (the run's
+// file size limit, with SIGXFSZ ignored, so that a longer write fails with EFBIG).
+enum class StandardOutput { pipe, fullDevice, closed, fileOf130BytesAtMost };
 
 // Starts command with input on a pipe as its standard input (closed once written), and
 // collects its standard output (when it goes to a pipe) and error until it ends. The run ends with the process, not
