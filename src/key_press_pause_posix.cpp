@@ -329,9 +329,10 @@ void waitForKeyPress() {
 void pauseForKeyPress() {
     std::cout << pausePrompt << std::flush;
     // The wait keeps the result on a screen until it has been read, so it needs a person at
-    // the keyboard and the output on the screen: standard input and output both terminals,
-    // and standard input the controlling terminal, whose keys reach this process.
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && terminalUse() != TerminalUse::lost) {
+    // the keyboard and the output on the screen: standard input and output both terminals.
+    // (Standard input must also be the controlling terminal, whose keys reach this process;
+    // the wait ends at once where it is not.)
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
         waitForKeyPress();
     }
     std::cout << std::endl;

@@ -395,6 +395,7 @@ TEST(PauseOnTerminal, ContinueWithoutAStopChangesNothing) {
     session.type("x");
     ASSERT_TRUE(session.waitForEnd()) << "the key typed after a continue was lost";
     EXPECT_TRUE(WIFEXITED(session.status()) && WEXITSTATUS(session.status()) == 0);
+    EXPECT_TRUE(session.waitForScreen(kPausePrompt + "\r\n")) << "the pause did not end its line";
     EXPECT_EQ(timesShown(session.screen(), kPausePrompt), 1u) << session.screen();
     EXPECT_TRUE(session.lineModeAndEcho());
 }

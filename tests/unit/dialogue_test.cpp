@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -40,6 +41,8 @@ struct FailedWrite {
     int failureErrno;
     int reported;
 };
+
+void PrintTo(const FailedWrite& failure, std::ostream* os) { *os << failure.name; }
 
 class DialogueWrites : public testing::TestWithParam<FailedWrite> {};
 
