@@ -35,12 +35,12 @@ fail() {
 screen_has() { screen | grep -Eq -- "$1"; }
 wait_for() { eventually 10 screen_has "$1" || fail "never saw /$1/"; }
 
-# Waits until the pause prompt is on exactly COUNT lines of the screen (dash writes its
+# Waits until the pause prompt is shown exactly COUNT times on the screen (dash writes its
 # "Stopped" after it on the same line).
-prompts_shown() { [[ $(screen | grep -Fc -- "$pause_prompt") == "$1" ]]; }
+prompts_shown() { [[ $(screen | grep -oF -- "$pause_prompt" | wc -l) == "$1" ]]; }
 wait_for_prompts() {
     eventually 10 prompts_shown "$1" ||
-        fail "the pause prompt is on $(screen | grep -Fc -- "$pause_prompt") lines, not $1"
+        fail "the pause prompt is shown $(screen | grep -oF -- "$pause_prompt" | wc -l) times, not $1"
 }
 
 # Runs a command line in the shell and waits for the marker it prints last.
