@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Checks a release as its users and its verifiers meet it. The commit checked out is packaged
-# twice by scripts/package, from two clones in different folders, at different times, by
-# different users with different umasks, and the two dist/ folders must match byte for byte. Then, on those files: lintian finds no error and
-# no warning in the Debian package; the package's program, unpacked (not installed), runs the
-# end-to-end table and its manual page reads without a warning; each Windows zip holds one
-# console executable of its kind.
+# Checks a release as its users and its verifiers meet it.
+#  - Reproducible as Debian checks it: reprotest builds the committed source (unpacked from
+#    git archive, as from a source tarball) twice with scripts/package, the second time in
+#    another folder, a year later (faketime), with another umask, locale, time zone, home,
+#    PATH, CPU count and kernel personality, on a file system that shuffles directory order
+#    (disorderfs), and with DEB_BUILD_OPTIONS=nocheck; every artifact must be the same bytes.
+#    (The tests stay out of that second build because libfaketime takes the closed standard
+#    output that one of them gives the program.) Then a clone is built by another user
+#    (nobody, umask 077) in a deeper folder, and the Debian packages are rebuilt from the .dsc
+#    alone in a third folder: both must give the same bytes again.
+#  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
+#    debian/changelog's.
+#  - lintian --pedantic on the .changes (source and binaries) reports nothing; autopkgtest
+#    runs the package's own test on it; the program unpacked from the package runs the
+#    end-to-end table and its manual page reads cleanly; each Windows zip holds one console
+#    executable of its kind with its version resource and manifest.
 # Usage: check-release.sh PIPE_TEST OBJDUMP
 set -euo pipefail
 pipe_test=$(realpath "$1")
@@ -14,55 +24,105 @@ windows_tests=$repository/tests/windows
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+chmod 0755 "$work"
 
 failed=0
 fail() {
     echo "FAILED: $1"
     failed=1
 }
+artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip')
+same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
+    local pattern file
+    for pattern in "${artifacts[@]}"; do
+        for file in "$1"/$pattern; do
+            cmp "$file" "$2/$(basename "$file")" || { fail "$3: $(basename "$file") differs"; return; }
+        done
+    done
+    echo "same bytes: $3"
+}
 
-# The second build runs at another time, in a deeper folder, and, where this check runs as
-# root, as another user (nobody) with a umask that keeps everything private.
-first=$work/first
-second=$work/a/second/clone/in/a/deeper/folder
-chmod 0755 "$work"
-for clone in "$first" "$second"; do
-    git clone --quiet "$repository" "$clone"
-    as_builder=()
-    if [[ $clone == "$second" ]] && ((EUID == 0)); then
-        chmod -R a+rX "$work/a"
-        chown -R nobody "$second"
-        as_builder=(runuser -u nobody -- env HOME="$second")
-    fi
-    (cd "$clone" && "${as_builder[@]}" bash -c 'umask 077; scripts/package' >"$clone.log" 2>&1) || {
-        cat "$clone.log"
-        echo "FAILED: scripts/package in $clone"
-        exit 1
-    }
-    sleep 2
-done
-if diff -r "$first/dist" "$second/dist"; then
-    echo "dist/ is the same, byte for byte, from both clones:"
-    cat "$first/dist/SHA256SUMS"
-else
-    fail "the two builds of dist/ differ"
-fi
-dist=$first/dist
+echo "--- reprotest: the committed source built twice, the second time varied"
+source_tree=$work/source
+mkdir "$source_tree"
+git -C "$repository" archive HEAD | tar -x -C "$source_tree"
+store=$work/reprotest
+(cd "$work" && reprotest --store-dir="$store" \
+    --vary=-user_group,-domain_host,time.faketimes+=+365days,environment.variables+=DEB_BUILD_OPTIONS=nocheck \
+    -c scripts/package source "${artifacts[*]/#/dist/}") >"$work/reprotest.log" 2>&1 || {
+    tail -n 60 "$work/reprotest.log"
+    fail "reprotest found differences (or the build failed)"
+}
+dist=$store/control/source-root/dist
+[[ -e $dist/SHA256SUMS ]] || { echo "FAILED: no release was built"; exit 1; }
+grep -q '^Reproduction successful' "$work/reprotest.log" && echo "reprotest: reproduction successful"
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
+cat "$dist/SHA256SUMS"
 
-deb=$(echo "$dist"/somma-frazioni_*.deb)
-echo "lintian on $(basename "$deb"):"
-lintian --fail-on error,warning --info "$deb" || fail "lintian reports errors or warnings"
+echo "--- a clone built by another user, with another umask, in a deeper folder"
+clone=$work/a/clone/in/a/deeper/folder
+git clone --quiet "$repository" "$clone"
+as_other_user=()
+if ((EUID == 0)); then
+    chmod -R a+rX "$work/a"
+    chown -R nobody "$clone"
+    as_other_user=(runuser -u nobody -- env HOME="$clone")
+fi
+(cd "$clone" && "${as_other_user[@]}" bash -c 'umask 077; scripts/package' >"$work/clone.log" 2>&1) || {
+    tail -n 40 "$work/clone.log"
+    fail "scripts/package in a clone"
+}
+same_artifacts "$dist" "$clone/dist" "a clone built by ${as_other_user[2]:-$(id -un)} with umask 077"
 
+echo "--- the Debian packages rebuilt from the .dsc alone"
+from_dsc=$work/from-dsc
+mkdir "$from_dsc"
+cp "$dist"/*.dsc "$dist"/*.tar.xz "$from_dsc/"
+(cd "$from_dsc" && dpkg-source --extract ./*.dsc unpacked >"$work/from-dsc.log" 2>&1 &&
+    cd unpacked && dpkg-buildpackage --build=binary --unsigned-changes >>"$work/from-dsc.log" 2>&1) || {
+    tail -n 40 "$work/from-dsc.log"
+    fail "the rebuild from the .dsc"
+}
+for deb in "$dist"/*.deb; do
+    cmp "$deb" "$from_dsc/$(basename "$deb")" || fail "from the .dsc, $(basename "$deb") differs"
+done
+echo "rebuilt from the .dsc: $(cd "$from_dsc" && echo *.deb)"
+
+echo "--- scripts/package refuses an uncommitted change and a version mismatch"
+refused=$work/refused
+git clone --quiet "$repository" "$refused"
+echo >>"$refused/README.md"
+message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a tree with uncommitted changes"
+[[ $message == *"uncommitted changes"* ]] || fail "no clear message for a dirty tree: $message"
+git -C "$refused" checkout --quiet README.md
+sed -i 's/^project(somma_frazioni VERSION [0-9.]*/project(somma_frazioni VERSION 9.9.9/' "$refused/CMakeLists.txt"
+message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a version debian/changelog does not have"
+[[ $message == *"version 9.9.9, but debian/changelog"* ]] || fail "no clear message for a version mismatch: $message"
+
+# The records (.buildinfo, .changes) are the clone's: reprotest keeps only the artifacts.
+changes=$(echo "$clone"/dist/*.changes)
+echo "--- lintian --pedantic on $(basename "$changes")"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" || fail "lintian reports tags"
+
+echo "--- autopkgtest on the package"
+autopkgtest "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb "$source_tree" -- null \
+    >"$work/autopkgtest.log" 2>&1 || {
+    tail -n 40 "$work/autopkgtest.log"
+    fail "autopkgtest"
+}
+grep -E '^end-to-end +(PASS|FAIL|SKIP)' "$work/autopkgtest.log" || true
+
+echo "--- the packaged program"
+deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
 unpacked=$work/unpacked
 dpkg -x "$deb" "$unpacked"
-"$pipe_test" "$unpacked/usr/bin/somma-frazioni" || fail "the packaged program fails the end-to-end table"
-manual=$unpacked/usr/share/man/man1/somma-frazioni.1.gz
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
-[[ -z $warnings ]] || fail "the manual page has warnings: $warnings"
+"$pipe_test" --gtest_brief=1 "$unpacked/usr/bin/somma-frazioni" || fail "the packaged program fails the end-to-end table"
+LC_ALL=C.UTF-8 "$repository/tests/manual/check-manual-page.sh" man "$unpacked/usr/share/man/man1/somma-frazioni.1.gz" ||
+    fail "the packaged manual page"
 
 "$windows_tests/inspect-executable.sh" "$objdump" "$(echo "$dist"/somma-frazioni-*-win32.zip)" PE32 ||
     fail "the 32-bit zip"
 "$windows_tests/inspect-executable.sh" "$objdump" "$(echo "$dist"/somma-frazioni-*-win64.zip)" PE32+ ||
     fail "the 64-bit zip"
+ls -l "$dist"
 exit "$failed"
