@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-ProgramUnderTest program{{SOMMA_FRAZIONI_EXECUTABLE}, false};
+ProgramUnderTest program{{SOMMA_FRAZIONI_COMMAND}, false};
 
 // A pipe whose ends are closed on exec, so that only the descriptors handed to the program
 // reach it.

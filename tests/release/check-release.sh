@@ -11,10 +11,11 @@
 #    alone in a third folder: both must give the same bytes again.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
-#  - lintian --pedantic on the .changes (source and binaries) reports nothing; autopkgtest
-#    runs the package's own test on it; the program unpacked from the package runs the
-#    end-to-end table and its manual page reads cleanly; each Windows zip holds one console
-#    executable of its kind with its version resource and manifest.
+#  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
+#    autopkgtest runs the package's own test on it; the program unpacked from each package
+#    runs the end-to-end table (arm64's and armhf's under qemu-user) and the manual page reads
+#    cleanly; each Windows zip holds one console executable of its kind with its version
+#    resource and manifest.
 # Usage: check-release.sh PIPE_TEST OBJDUMP
 set -euo pipefail
 pipe_test=$(realpath "$1")
@@ -83,7 +84,7 @@ cp "$dist"/*.dsc "$dist"/*.tar.xz "$from_dsc/"
     tail -n 40 "$work/from-dsc.log"
     fail "the rebuild from the .dsc"
 }
-for deb in "$dist"/*.deb; do
+for deb in "$dist"/*_"$(dpkg --print-architecture)".deb; do
     cmp "$deb" "$from_dsc/$(basename "$deb")" || fail "from the .dsc, $(basename "$deb") differs"
 done
 echo "rebuilt from the .dsc: $(cd "$from_dsc" && echo *.deb)"
@@ -100,9 +101,11 @@ message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a version 
 [[ $message == *"version 9.9.9, but debian/changelog"* ]] || fail "no clear message for a version mismatch: $message"
 
 # The records (.buildinfo, .changes) are the clone's: reprotest keeps only the artifacts.
-changes=$(echo "$clone"/dist/*.changes)
-echo "--- lintian --pedantic on $(basename "$changes")"
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" || fail "lintian reports tags"
+for changes in "$clone"/dist/*.changes; do
+    echo "--- lintian --pedantic on $(basename "$changes")"
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
+        fail "lintian reports tags on $(basename "$changes")"
+done
 
 echo "--- autopkgtest on the package"
 autopkgtest "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb "$source_tree" -- null \
@@ -117,6 +120,14 @@ deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
 unpacked=$work/unpacked
 dpkg -x "$deb" "$unpacked"
 "$pipe_test" --gtest_brief=1 "$unpacked/usr/bin/somma-frazioni" || fail "the packaged program fails the end-to-end table"
+# The Raspberry Pi's programs, unpacked, under qemu-user with their machine's shared libraries.
+for machine in arm64:aarch64:aarch64-linux-gnu armhf:arm:arm-linux-gnueabihf; do
+    IFS=: read -r architecture qemu triplet <<<"$machine"
+    dpkg -x "$(echo "$dist"/somma-frazioni_*_"$architecture".deb)" "$work/unpacked-$architecture"
+    echo "the $architecture package's program under qemu-$qemu:"
+    "$pipe_test" --gtest_brief=1 "qemu-$qemu" -L "/usr/$triplet" "$work/unpacked-$architecture/usr/bin/somma-frazioni" ||
+        fail "the $architecture package's program fails the end-to-end table"
+done
 LC_ALL=C.UTF-8 "$repository/tests/manual/check-manual-page.sh" man "$unpacked/usr/share/man/man1/somma-frazioni.1.gz" ||
     fail "the packaged manual page"
 
