@@ -7,8 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,7 +96,7 @@ void setProgramUnderTest(int argc, char** argv) {
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
                          int timeoutSeconds, StandardOutput output) {
     Pipe in, out, err;
-    const TemporaryFile outputFile;
+    std::optional<TemporaryFile> outputFile;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
@@ -110,7 +111,8 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         break;
     case StandardOutput::fileOf130BytesAtMost:
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.name.c_str(),
+        outputFile.emplace();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile->name.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         break;
     }
