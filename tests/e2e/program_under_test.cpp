@@ -119,8 +119,8 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     // The program inherits the limit and the ignored SIGXFSZ; this process writes no file
     // while the limit is lowered, and only its soft limit changes, so it can be restored.
     rlimit fileSizeBefore{};
-    getrlimit(RLIMIT_FSIZE, &fileSizeBefore);
-    if (output == StandardOutput::fileOf130BytesAtMost) {
+    if (outputFile) {
+        getrlimit(RLIMIT_FSIZE, &fileSizeBefore);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit fileSize{130, fileSizeBefore.rlim_max};
         setrlimit(RLIMIT_FSIZE, &fileSize);
@@ -130,7 +130,9 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     std::vector<char*> argv = argvOf(command);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    setrlimit(RLIMIT_FSIZE, &fileSizeBefore);
+    if (outputFile) {
+        setrlimit(RLIMIT_FSIZE, &fileSizeBefore);
+    }
     posix_spawn_file_actions_destroy(&actions);
     closeIfOpen(in.read);
     closeIfOpen(out.write);

@@ -13,6 +13,8 @@ wine32=$4
 
 case $action in
 start)
+    # A server left from an earlier run of the suite would refuse the new one.
+    "$wineserver" --kill 2>/dev/null || true
     # A prefix made while 32-bit code could not run cannot run it later either (its 32-bit
     # side was never set up): when the machine's ability differs from the prefix's, the
     # prefix is made again.
@@ -22,12 +24,9 @@ start)
     fi
     made_with=$WINEPREFIX/.made-when-32-bit-code-ran
     if [[ -d $WINEPREFIX && $(cat "$made_with" 2>/dev/null) != "$can_run_32_bit" ]]; then
-        "$wineserver" --kill 2>/dev/null || true
         rm -rf "$WINEPREFIX"
     fi
     mkdir -p "$WINEPREFIX"  # the server starts in the prefix, before wineboot fills it
-    # A server left from an earlier run of the suite would refuse the new one.
-    "$wineserver" --kill 2>/dev/null || true
     "$wineserver" --wait
     "$wineserver" --persistent </dev/null >/dev/null 2>&1
     "$wine64" wineboot --init </dev/null >/dev/null 2>&1
