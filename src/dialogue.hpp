@@ -10,6 +10,6 @@
 // write that failed, or EIO when the system gave none.
 int runDialogue(std::istream& in, std::ostream& out);
 
-// Tells the user, on one line of err, that the result could not be written, and the system's
-// reason writeError.
+// Tells the user, on one line of err, that the result could not be written, and why: the
+// reason for the system's error number writeError, in Italian for the errors a write meets.
 void reportUnwrittenResult(std::ostream& err, int writeError);

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # The final wait as a person meets it in an interactive shell with job control, in a real
-# terminal (tmux): stopped with Ctrl-Z and brought back with fg (once or twice), killed while
-# stopped, ended by a signal, typed ahead in one burst, continued without a stop, and run where
-# nobody would see it wait. After each, the shell's terminal must be as it was before the
-# program ran, and nothing typed may reach the shell.
+# terminal (tmux): stopped (Ctrl-Z, SIGTTOU, SIGSTOP) and brought back with fg, continued in
+# the background, killed while stopped, ended by a signal or not by an ignored one, typed ahead
+# in one burst, pasted a byte at a time, continued without a stop, and run where nobody would
+# see it wait. After each, the shell's terminal must be as it was before the program ran, and
+# nothing typed may reach the shell.
 # Usage: pause-in-shell.sh SHELL SCENARIO PAUSE_PROMPT PROGRAM
-#   SCENARIO: stop_and_resume | stopped_twice_then_interrupted | background_then_foreground |
-#             kill_while_stopped | killing_signal | typed_ahead_burst |
-#             continued_without_a_stop | not_the_controlling_terminal | output_not_on_the_terminal
+#   SCENARIO: one of the names in the case below
 set -euo pipefail
 shell=$1
 scenario=$2
@@ -57,6 +56,12 @@ expect_terminal_as_before() {
     run_in_shell "stty -g | cmp -s - $work/modes-before && echo modes-kept || echo modes-changed"
     screen | grep -qx 'modes-kept' || fail "the terminal's modes were not given back"
 }
+
+# The terminal's modes as seen from outside the shell, whatever the shell is doing (bash's line
+# editor sets its own while it waits for a command).
+modes_from_outside() { stty -F "$(tmux_ display-message -p -t terminal '#{pane_tty}')" -g; }
+
+shell_name=$(basename "$shell")
 
 # The program as the shell's child, so that other runs of it (tests running beside this one)
 # are never taken for it.
@@ -228,6 +233,105 @@ typed_ahead_burst)
     pid=$(program_pid) || fail "text typed ahead of the prompt ended the wait"
     type_text "x"$(printf 'b%.0s' $(seq 40))$'\r'"echo LEAK"$'\r'
     wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "the program did not end with status 0"
+    if screen | grep -Eq '^LEAK$|not found|bbbb'; then
+        fail "typed text reached the shell"
+    fi
+    expect_terminal_as_before
+    ;;
+stopped_by_sigttou_then_foreground)
+    # Any stopping signal gives the terminal back first, as Ctrl-Z does.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    kill -TTOU "$pid"
+    eventually 10 in_state "$pid" T || fail "SIGTTOU did not stop the program"
+    wait_for 'Stopped'
+    expect_terminal_as_before
+    type_text "fg"
+    press Enter
+    wait_for_prompts 2
+    wait_for_key_mode
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
+    expect_terminal_as_before
+    ;;
+sigstop_then_foreground)
+    # SIGSTOP cannot be caught: the terminal stays in single-key mode while the job is stopped.
+    # After fg one key, unechoed, ends the wait all the same. bash sets its own modes meanwhile,
+    # so the wait sees that the shell has used the terminal and writes its prompt again; dash
+    # leaves the modes alone, and a continue alone cannot tell that it printed over the prompt.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    kill -STOP "$pid"
+    wait_for 'Stopped'
+    type_text "fg"
+    press Enter
+    if [[ $shell_name == bash ]]; then
+        wait_for_prompts 2
+    fi
+    wait_for_key_mode
+    sleep 0.3
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
+    screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
+    expect_terminal_as_before
+    ;;
+continued_in_the_background)
+    # Stopped by SIGSTOP, then continued by kill -CONT: the job is in the background, and must
+    # leave the terminal as the shell has set it (bash's line editor, say), and stop until fg.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    kill -STOP "$pid"
+    wait_for 'Stopped'
+    sleep 0.3
+    shell_modes=$(modes_from_outside)
+    kill -CONT "$pid"
+    sleep 0.3
+    eventually 5 in_state "$pid" T ||
+        fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
+    [[ $(modes_from_outside) == "$shell_modes" ]] ||
+        fail "the job in the background changed the shell's terminal modes"
+    type_text "fg"
+    press Enter
+    wait_for_prompts 2
+    wait_for_key_mode
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
+    expect_terminal_as_before
+    ;;
+ignored_signal_stays_ignored)
+    # A signal the caller ignores (trap '' HUP) stays ignored during the wait.
+    run_in_shell "trap '' HUP"
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    kill -HUP "$pid"
+    sleep 0.3
+    in_state "$pid" S || fail "the ignored SIGHUP ended the wait (state $(ps -o stat= -p "$pid"))"
+    type_text "x"
+    wait_for_program_end "$pid"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
+    expect_terminal_as_before
+    ;;
+paste_in_pieces)
+    # A paste that the terminal delivers a byte every 10 ms is one burst: none of it, nor the
+    # command line in it, reaches the shell.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    paste="x$(printf 'b%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
+    for ((i = 0; i < ${#paste}; ++i)); do
+        type_text "${paste:i:1}"
+        sleep 0.01
+    done
+    wait_for_program_end "$pid"
+    sleep 0.3
     run_in_shell 'echo "status=$?"'
     screen | grep -qx 'status=0' || fail "the program did not end with status 0"
     if screen | grep -Eq '^LEAK$|not found|bbbb'; then

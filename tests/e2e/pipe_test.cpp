@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <chrono>
+#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -50,42 +50,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases),
                              return std::string(caseInfo.param.name);
                          });
 
-// A result that could not be written is a failure: the program says so on standard error, in
-// one line with the system's reason, and exits with status 1 after its pause. The file case
-// fails only at the result line: the title and both prompts (120 bytes) fit in its 130.
+// How a run whose output is lost ends. The program reports a dialogue it could not write on
+// standard error, in one line with the reason, and exits with status 1 after its pause. A pause
+// prompt it could not write is not reported. Writing into a pipe whose reader has gone, or past
+// the file size limit, ends it by SIGPIPE or SIGXFSZ as it ends any program, unless the caller
+// ignores those signals.
 struct LostOutput {
     const char* name;
     StandardOutput output;
-    int reason;  // the errno whose text the report gives
+    const char* fullBefore;    // a size-limited file takes the dialogue up to this text
+    bool writeSignalsIgnored;
+    const char* reason;        // the reason reported, or nullptr for no report
+    int exitStatus;            // or -1 for a run ended by signal
+    int signal;
 };
 
 void PrintTo(const LostOutput& lost, std::ostream* os) { *os << lost.name; }
 
-class UnwrittenResult : public testing::TestWithParam<LostOutput> {};
+class UnwrittenOutput : public testing::TestWithParam<LostOutput> {};
 
-TEST_P(UnwrittenResult, IsReportedWithItsReasonAndStatusOne) {
+TEST_P(UnwrittenOutput, EndsAsDocumented) {
+    const LostOutput& c = GetParam();
     const ProgramUnderTest& program = programUnderTest();
-    const FinishedRun run = runWithPipes(program.command, "1 2\n1 3\n", 60, GetParam().output);
-    const std::string report = "Impossibile scrivere il risultato: ";
-    const std::string err = withLfLineEnds(run.err);
-    if (program.windowsBuild) {
-        // The C runtime of Windows words its reasons in its own way.
-        EXPECT_EQ(err.substr(0, report.size()), report) << err;
-        EXPECT_GT(err.size(), report.size() + 1) << "no reason given";
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    } else {
-        EXPECT_EQ(err, report + std::strerror(GetParam().reason) + "\n");
+    RunSettings settings;
+    settings.output = c.output;
+    settings.writeSignalsIgnored = c.writeSignalsIgnored;
+    if (c.fullBefore != nullptr) {
+        const std::string dialogue = dialogueWithResult("5/6");
+        const std::size_t at = std::string(c.fullBefore).empty() ? dialogue.size() : dialogue.find(c.fullBefore);
+        ASSERT_NE(at, std::string::npos) << "the dialogue no longer holds " << c.fullBefore;
+        // A Windows program writes CRLF: one byte more for each line end before the limit.
+        const auto lineEnds = std::count(dialogue.begin(), dialogue.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        settings.fileSizeLimit = at + (program.windowsBuild ? static_cast<std::size_t>(lineEnds) : 0);
     }
-    EXPECT_TRUE(run.exited);
+    const FinishedRun run = runWithPipes(program.command, "1 2\n1 3\n", 60, settings);
+    const std::string report = c.reason == nullptr ? "" : std::string("Impossibile scrivere il risultato: ") + c.reason + "\n";
+    EXPECT_EQ(withLfLineEnds(run.err), report);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.signal, c.signal);
+}
+
+// Where a dialogue's output is lost, on every platform.
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwrittenOutput,
+    testing::Values(
+        LostOutput{"full_device", StandardOutput::fullDevice, nullptr, false, "Spazio esaurito sul dispositivo", 1, 0},
+        LostOutput{"closed", StandardOutput::closed, nullptr, false, "Descrittore di file non valido", 1, 0},
+        LostOutput{"file_full_before_the_result", StandardOutput::sizeLimitedFile, "5/6", true, "File troppo grande", 1, 0},
+        LostOutput{"file_full_before_the_pause_prompt", StandardOutput::sizeLimitedFile, "", true, nullptr, 0, 0}),
+    [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
+
+// The signals a POSIX program meets when its writes go nowhere.
+INSTANTIATE_TEST_SUITE_P(
+    PosixSignals, UnwrittenOutput,
+    testing::Values(
+        LostOutput{"reader_gone", StandardOutput::readerGone, nullptr, false, nullptr, -1, SIGPIPE},
+        LostOutput{"reader_gone_sigpipe_ignored", StandardOutput::readerGone, nullptr, true, "Pipe interrotta", 1, 0},
+        LostOutput{"file_full_before_the_result_sigxfsz_default", StandardOutput::sizeLimitedFile, "5/6", false, nullptr, -1, SIGXFSZ}),
+    [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
+
+// On Windows a failed write still pauses, so that a console window shows the report: with its
+// output closed and its input held open, the program has written the report and still waits;
+// the key then ends it with status 1.
+TEST(WindowsConsole, FailedWriteIsReportedBeforeThePause) {
+    const std::string report = "Impossibile scrivere il risultato: Descrittore di file non valido\n";
+    bool waitedWithTheReportShown = false;
+    std::chrono::steady_clock::time_point reportSeen{};
+    RunSettings settings;
+    settings.output = StandardOutput::closed;
+    settings.holdInputUntil = [&](const FinishedRun& soFar) {
+        if (withLfLineEnds(soFar.err) != report) {
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (reportSeen == std::chrono::steady_clock::time_point{}) {
+            reportSeen = now;
+        }
+        waitedWithTheReportShown = now - reportSeen > std::chrono::seconds(2);
+        return waitedWithTheReportShown;
+    };
+    const FinishedRun run = runWithPipes(programUnderTest().command, "x\r\n", 60, settings);
+    EXPECT_TRUE(waitedWithTheReportShown) << "the program did not wait after its report: " << run.err;
+    EXPECT_EQ(withLfLineEnds(run.err), report);
     EXPECT_EQ(run.exitStatus, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, UnwrittenResult,
-    testing::Values(LostOutput{"full_device", StandardOutput::fullDevice, ENOSPC},
-                    LostOutput{"closed", StandardOutput::closed, EBADF},
-                    LostOutput{"file_of_130_bytes_at_most", StandardOutput::fileOf130BytesAtMost, EFBIG}),
-    [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
-
 }  // namespace
-

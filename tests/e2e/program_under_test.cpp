@@ -91,17 +91,21 @@ void setProgramUnderTest(int argc, char** argv) {
     if (first < argc) {
         program.command.assign(argv + first, argv + argc);
     }
+    const std::string otherKind = program.windowsBuild ? "PosixSignals/*" : "WindowsConsole.*";
+    const std::string filter = GTEST_FLAG_GET(filter);
+    GTEST_FLAG_SET(filter, filter + (filter.find('-') == std::string::npos ? "-" : ":") + otherKind);
 }
 
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
-                         int timeoutSeconds, StandardOutput output) {
+                         int timeoutSeconds, const RunSettings& settings) {
     Pipe in, out, err;
     std::optional<TemporaryFile> outputFile;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-    switch (output) {
+    switch (settings.output) {
     case StandardOutput::pipe:
+    case StandardOutput::readerGone:
         posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
         break;
     case StandardOutput::fullDevice:
@@ -110,29 +114,55 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     case StandardOutput::closed:
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         break;
-    case StandardOutput::fileOf130BytesAtMost:
+    case StandardOutput::sizeLimitedFile:
         outputFile.emplace();
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile->name.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         break;
     }
-    // The program inherits the limit and the ignored SIGXFSZ; this process writes no file
+    if (settings.output == StandardOutput::readerGone) {
+        closeIfOpen(out.read);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+
+    // This process ignores SIGPIPE (below); the program gets the default unless told otherwise.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!settings.writeSignalsIgnored) {
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    // The program inherits the limit; this process writes no file
     // while the limit is lowered, and only its soft limit changes, so it can be restored.
     rlimit fileSizeBefore{};
     if (outputFile) {
         getrlimit(RLIMIT_FSIZE, &fileSizeBefore);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{130, fileSizeBefore.rlim_max};
+        const rlimit fileSize{static_cast<rlim_t>(settings.fileSizeLimit), fileSizeBefore.rlim_max};
         setrlimit(RLIMIT_FSIZE, &fileSize);
     }
-    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    // Ignored here, so that the program inherits them ignored when the settings say so.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::vector<char*> argv = argvOf(command);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0) {
+            environment.push_back(*variable);
+        }
+    }
+    environment.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     if (outputFile) {
         setrlimit(RLIMIT_FSIZE, &fileSizeBefore);
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     closeIfOpen(in.read);
     closeIfOpen(out.write);
@@ -141,17 +171,19 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
         throw std::runtime_error("cannot start " + command[0]);
     }
     for (int fd : {in.write, out.read, err.read}) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
     }
 
     // The program may stop reading early: input is fed only while the pipe takes it, outputs
     // are drained meanwhile, and a write to a closed pipe must not end the test.
-    std::signal(SIGPIPE, SIG_IGN);
     FinishedRun run;
     std::size_t written = 0;
-    if (input.empty()) {
+    if (input.empty() && !settings.holdInputUntil) {
         closeIfOpen(in.write);
     }
+    bool inputHeld = static_cast<bool>(settings.holdInputUntil);
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -159,7 +191,8 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
         }
-        pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
+        inputHeld = inputHeld && !settings.holdInputUntil(run);
+        pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {inputHeld ? -1 : in.write, POLLOUT, 0}};
         poll(fds, 3, 20);
         if (in.write >= 0 && fds[2].revents != 0) {
             const ssize_t n = write(in.write, input.data() + written, input.size() - written);
@@ -182,6 +215,7 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     closeIfOpen(err.read);
     run.exited = WIFEXITED(status);
     run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

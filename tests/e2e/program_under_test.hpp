@@ -1,6 +1,7 @@
 // The program the end-to-end tests start, and running it with piped standard streams.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ struct ProgramUnderTest {
 // options, or else the executable built beside the tests.
 const ProgramUnderTest& programUnderTest();
 
-// Sets programUnderTest() from the arguments that GoogleTest left over.
+// Sets programUnderTest() from the arguments that GoogleTest left over, and leaves out the
+// suites that speak of the other kind of program: "PosixSignals" (a POSIX program's deaths by
+// signal) for a Windows build, "WindowsConsole" (cmd.exe's PAUSE) for any other.
 void setProgramUnderTest(int argc, char** argv);
 
 // The command as the null-terminated argument list that exec and spawn take; it points into
@@ -28,16 +31,31 @@ struct FinishedRun {
     std::string err;
     bool exited = false;  // false: killed by a signal or by the time limit
     int exitStatus = -1;
+    int signal = 0;       // the signal that ended it, if one did
 };
 
 // Where a run's standard output goes: a pipe the test reads, a device that is always full,
-// nowhere (the descriptor closed), or a new file that may grow to 130 bytes only (the run's
-// file size limit, with SIGXFSZ ignored, so that a longer write fails with EFBIG).
-enum class StandardOutput { pipe, fullDevice, closed, fileOf130BytesAtMost };
+// nowhere (the descriptor closed), a pipe whose reader has gone, or a new file that may grow
+// only to fileSizeLimit bytes (the run's file size limit, with SIGXFSZ ignored, so that a
+// longer write fails with EFBIG).
+enum class StandardOutput { pipe, fullDevice, closed, readerGone, sizeLimitedFile };
+
+struct RunSettings {
+    StandardOutput output = StandardOutput::pipe;
+    std::size_t fileSizeLimit = 0;  // for sizeLimitedFile
+    // SIGPIPE and SIGXFSZ ignored, so that a write they would end fails instead; else the
+    // program starts with their defaults, as from a shell.
+    bool writeSignalsIgnored = false;
+    // While it returns false (given what the program has written so far), standard input is
+    // held open and nothing is written to it; unset, the input is written at once.
+    std::function<bool(const FinishedRun&)> holdInputUntil;
+};
 
 // Starts command with input on a pipe as its standard input (closed once written), and
-// collects its standard output (when it goes to a pipe) and error until it ends. The run ends with the process, not
-// with the pipes: a helper it leaves behind (Wine's services, say) may keep them open. A run
-// still going after timeoutSeconds is killed.
+// collects its standard output (when it goes to a pipe) and error until it ends. The run ends
+// with the process, not with the pipes: a helper it leaves behind (Wine's services, say) may
+// keep them open. A run still going after timeoutSeconds is killed. The program gets this
+// process's environment without preloaded libraries, whose own files could take a standard
+// descriptor the run leaves closed.
 FinishedRun runWithPipes(const std::vector<std::string>& command, const std::string& input,
-                         int timeoutSeconds, StandardOutput output = StandardOutput::pipe);
+                         int timeoutSeconds, const RunSettings& settings = {});

@@ -1,12 +1,16 @@
-// The dialogue's account of its own writes: a write that fails is a failure, with the
-// system's reason when there is one.
+// The dialogue's account of its own writes: a write that fails is a failure, reported with its
+// reason in Italian.
 #include "dialogue.hpp"
+
+#include "dialogue_cases.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 
@@ -35,9 +39,19 @@ private:
     std::string written_;
 };
 
+// What a run typing one half and one third writes, and where in it a text begins.
+const std::string kDialogue = dialogueWithResult("5/6");
+std::size_t offsetOf(const std::string& text) {
+    const std::size_t at = kDialogue.find(text);
+    if (at == std::string::npos) {
+        throw std::logic_error("the dialogue no longer holds \"" + text + "\"");
+    }
+    return at;
+}
+
 struct FailedWrite {
     const char* name;
-    std::size_t capacity;  // where the output fails: in the title, a prompt, the result
+    const char* failsAt;  // the output fails just before this text
     int failureErrno;
     int reported;
 };
@@ -48,28 +62,61 @@ class DialogueWrites : public testing::TestWithParam<FailedWrite> {};
 
 TEST_P(DialogueWrites, ReportTheFirstFailure) {
     const FailedWrite& c = GetParam();
-    FailingOutput output(c.capacity, c.failureErrno);
+    const std::size_t capacity = offsetOf(c.failsAt);
+    FailingOutput output(capacity, c.failureErrno);
     std::ostream out(&output);
     std::istringstream in("1 2\n1 3\n");
-    errno = 0;
+    errno = ERANGE;  // left by an earlier call: it must not be taken for the write's reason
     EXPECT_EQ(runDialogue(in, out), c.reported);
-    EXPECT_EQ(output.written().size(), c.capacity);
+    EXPECT_EQ(output.written(), kDialogue.substr(0, capacity));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DialogueWrites,
-    testing::Values(FailedWrite{"in_the_title_with_a_reason", 10, ENOSPC, ENOSPC},
-                    FailedWrite{"in_the_result_with_a_reason", 125, EFBIG, EFBIG},
-                    FailedWrite{"in_the_title_without_a_reason", 10, 0, EIO},
-                    FailedWrite{"in_the_result_without_a_reason", 125, 0, EIO},
-                    FailedWrite{"at_the_empty_line_without_a_reason", 163, 0, EIO}),
+    testing::Values(FailedWrite{"in_the_title_with_a_reason", "somma", ENOSPC, ENOSPC},
+                    FailedWrite{"in_the_result_with_a_reason", "5/6", EFBIG, EFBIG},
+                    FailedWrite{"in_the_title_without_a_reason", "somma", 0, EIO},
+                    FailedWrite{"in_the_result_without_a_reason", "5/6", 0, EIO},
+                    FailedWrite{"at_the_empty_line_without_a_reason", "\n\n", 0, EIO}),
     [](const testing::TestParamInfo<FailedWrite>& failure) { return std::string(failure.param.name); });
 
 TEST(DialogueWrites, AllWrittenIsZero) {
     std::ostringstream out;
     std::istringstream in("1 2\n1 3\n");
     EXPECT_EQ(runDialogue(in, out), 0);
-    EXPECT_EQ(out.str().substr(out.str().size() - 5), "5/6\n\n");
+    EXPECT_EQ(out.str(), kDialogue);
+}
+
+// A stream with nowhere to write fails without the system saying why.
+TEST(DialogueWrites, AStreamWithoutABufferIsAnInputOutputError) {
+    std::ostream out(nullptr);
+    std::istringstream in("1 2\n1 3\n");
+    errno = ERANGE;
+    EXPECT_EQ(runDialogue(in, out), EIO);
+}
+
+// The report is one line in Italian, whatever the error: the program's own words for those a
+// write meets, the C library's for any other.
+TEST(UnwrittenResultReport, GivesTheReasonInItalian) {
+    const struct {
+        int error;
+        const char* reason;
+    } reasons[] = {
+        {ENOSPC, "Spazio esaurito sul dispositivo"}, {EDQUOT, "Quota del disco superata"},
+        {EFBIG, "File troppo grande"},               {EBADF, "Descrittore di file non valido"},
+        {EPIPE, "Pipe interrotta"},                  {EIO, "Errore di input/output"},
+        {EINVAL, "Argomento non valido"},            {EAGAIN, "Risorsa temporaneamente non disponibile"},
+        {ENXIO, "Dispositivo o indirizzo inesistente"}, {EPERM, "Operazione non permessa"},
+        {EACCES, "Permesso negato"},
+    };
+    for (const auto& c : reasons) {
+        std::ostringstream err;
+        reportUnwrittenResult(err, c.error);
+        EXPECT_EQ(err.str(), std::string("Impossibile scrivere il risultato: ") + c.reason + "\n");
+    }
+    std::ostringstream other;
+    reportUnwrittenResult(other, ERANGE);
+    EXPECT_EQ(other.str(), std::string("Impossibile scrivere il risultato: ") + std::strerror(ERANGE) + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The program on a pseudo-terminal of its own, for the tests of what only a terminal shows.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+inline constexpr std::chrono::milliseconds kPatience{10000};
+
+// Polls condition every 5 ms until it holds; false when it still does not after the patience.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// How the program sits at the terminal.
+enum class Seat {
+    controllingTerminal,     // standard streams on it, leading the session it controls
+    outputElsewhere,         // the same, but standard output goes to /dev/null
+    notControllingTerminal,  // standard streams on it, in a session without a terminal
+    orphanedBackgroundJob,   // a background job whose parent has gone: no shell takes it back
+};
+
+// The program on the slave side of a fresh pseudo-terminal. The test keeps its own descriptor
+// of the slave, to read the terminal's settings after the program has ended and to see what
+// input it left behind.
+class TerminalSession {
+public:
+    explicit TerminalSession(const std::vector<std::string>& command, Seat seat = Seat::controllingTerminal);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Types keys at the terminal, as its keyboard would.
+    void type(const std::string& keys);
+
+    // Collects what the program shows until the screen holds text; false when it never does.
+    bool waitForScreen(const std::string& text);
+    const std::string& screen() const { return screen_; }
+
+    termios settings() const;
+    bool lineModeAndEcho() const;
+    // Waits until the program has put the terminal into single-key mode.
+    bool waitForKeyMode() const;
+
+    bool running();
+    // Waits for the program to end; false when it is still running after the patience.
+    bool waitForEnd();
+    int status() const { return status_; }
+    void sendSignal(int signal) const;
+
+    // Closes the terminal's master side, as when a terminal window is closed.
+    void hangUp();
+
+    // What a program reading the terminal after this one would read of one typed line.
+    std::string nextLineRead();
+
+private:
+    void startOrphanedBackgroundJob(std::vector<char*>& argv);
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    pid_t sessionLeader_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+    std::string screen_;
+};
