@@ -113,7 +113,7 @@ if [[ $(basename "$shell") == bash ]]; then
     interactive_shell=("$shell" --norc --noprofile -i)
 fi
 tmux_ -f /dev/null new-session -d -s terminal -x 200 -y 50 \
-    env -i PATH="$PATH" HOME="$work" TERM=screen PS1='$ ' ENV=/dev/null "${interactive_shell[@]}"
+    env -i PATH="$PATH" HOME="$work" HISTFILE=/dev/null TERM=screen PS1='$ ' ENV=/dev/null "${interactive_shell[@]}"
 wait_for '^\$ $'
 run_in_shell "stty -g > $work/modes-before"
 
