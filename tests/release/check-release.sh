@@ -4,17 +4,17 @@
 #    git archive, as from a source tarball) twice with scripts/package, the second time in
 #    another folder, a year later (faketime), with another umask, locale, time zone, home,
 #    PATH, CPU count and kernel personality, on a file system that shuffles directory order
-#    (disorderfs), and with DEB_BUILD_OPTIONS=nocheck; every artifact must be the same bytes.
-#    (The tests stay out of that second build because libfaketime takes the closed standard
-#    output that one of them gives the program.) Then a clone is built by another user
-#    (nobody, umask 077) in a deeper folder, and the Debian packages are rebuilt from the .dsc
-#    alone in a third folder: both must give the same bytes again.
+#    (disorderfs), with the package's tests run in both; every artifact must be the same bytes.
+#    Then a clone is built by another user (nobody, umask 077) in a deeper folder, and the
+#    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
+#    bytes again, and so must the Windows zips made in the clone by the windows-x86 and
+#    windows-x64 workflow presets, with nothing set by hand.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
 #    autopkgtest runs the package's own test on it; the program unpacked from each package
-#    runs the end-to-end table (arm64's and armhf's under qemu-user) and the manual page reads
-#    cleanly; each Windows zip holds one console executable of its kind with its version
+#    runs the end-to-end table (arm64's and armhf's under qemu-user), is linked dynamically as
+#    Debian links programs, and the manual page reads cleanly; each Windows zip holds one console executable of its kind with its version
 #    resource and manifest.
 # Usage: check-release.sh PIPE_TEST OBJDUMP
 set -euo pipefail
@@ -49,7 +49,7 @@ mkdir "$source_tree"
 git -C "$repository" archive HEAD | tar -x -C "$source_tree"
 store=$work/reprotest
 (cd "$work" && reprotest --store-dir="$store" \
-    --vary=-user_group,-domain_host,time.faketimes+=+365days,environment.variables+=DEB_BUILD_OPTIONS=nocheck \
+    --vary=-user_group,-domain_host,time.faketimes+=+365days \
     -c scripts/package source "${artifacts[*]/#/dist/}") >"$work/reprotest.log" 2>&1 || {
     tail -n 60 "$work/reprotest.log"
     fail "reprotest found differences (or the build failed)"
@@ -74,6 +74,13 @@ fi
     fail "scripts/package in a clone"
 }
 same_artifacts "$dist" "$clone/dist" "a clone built by ${as_other_user[2]:-$(id -un)} with umask 077"
+for preset in windows-x86 windows-x64; do
+    (cd "$clone" && env -u SOURCE_DATE_EPOCH "${as_other_user[@]}" cmake --workflow --preset "$preset") \
+        >"$work/clone-$preset.log" 2>&1 || { tail -n 20 "$work/clone-$preset.log"; fail "the $preset preset"; }
+    zip=$(cd "$clone/build/$preset" && echo somma-frazioni-*.zip)
+    cmp "$dist/$zip" "$clone/build/$preset/$zip" && echo "same bytes: $zip from the $preset preset" ||
+        fail "$zip from the $preset preset differs from the release's"
+done
 
 echo "--- the Debian packages rebuilt from the .dsc alone"
 from_dsc=$work/from-dsc
@@ -120,6 +127,8 @@ deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
 unpacked=$work/unpacked
 dpkg -x "$deb" "$unpacked"
 "$pipe_test" --gtest_brief=1 "$unpacked/usr/bin/somma-frazioni" || fail "the packaged program fails the end-to-end table"
+"$repository/tests/linkage/check-linkage.sh" readelf "$unpacked/usr/bin/somma-frazioni" dynamic ||
+    fail "the packaged program is not linked as Debian links programs"
 # The Raspberry Pi's programs, unpacked, under qemu-user with their machine's shared libraries.
 for machine in arm64:aarch64:aarch64-linux-gnu armhf:arm:arm-linux-gnueabihf; do
     IFS=: read -r architecture qemu triplet <<<"$machine"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks what Windows shows of a built executable in Properties, Details, and how it starts it:
 the version resource (in Italian, with the project's name, description, version and copyright)
-and the application manifest (asInvoker, the supported Windows versions). The expected values
+and the application manifest (asInvoker without UI access, the supported Windows versions). The expected values
 are read where the project keeps them: CMakeLists.txt's project() and debian/copyright.
 
 Usage: file-properties.py EXE PROJECT_SOURCE_DIR
@@ -84,12 +84,16 @@ def main():
     expect(len(manifests) == 1, "one manifest, not %d" % len(manifests))
     if manifests:
         root = ElementTree.fromstring(manifests[0])
-        levels = [e.get("level") for e in root.iter("{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")]
+        execution = list(root.iter("{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel"))
+        levels = [e.get("level") for e in execution]
+        # uiAccess="true" makes Windows refuse to start a program that is not signed.
+        ui_access = [e.get("uiAccess") for e in execution]
         systems = {e.get("Id") for e in root.iter("{urn:schemas-microsoft-com:compatibility.v1}supportedOS")}
         identity = root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
         print("manifest: execution level %s, %d supported Windows versions, version %s"
               % (levels, len(systems), identity.get("version") if identity is not None else None))
         expect(levels == ["asInvoker"], "the manifest should ask to run asInvoker")
+        expect(ui_access == ["false"], "the manifest should ask for no UI access (uiAccess=\"false\")")
         expect(systems == SUPPORTED_WINDOWS, "the manifest should list Windows Vista to 11")
         expect(identity is not None and identity.get("version") == version + ".0",
                "the manifest's assembly version should be %s.0" % version)
