@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LostOutput{"full_device", StandardOutput::fullDevice, nullptr, false, "Spazio esaurito sul dispositivo", 1, 0},
         LostOutput{"closed", StandardOutput::closed, nullptr, false, "Descrittore di file non valido", 1, 0},
-        LostOutput{"file_full_before_the_result", StandardOutput::sizeLimitedFile, "5/6", true, "File troppo grande", 1, 0},
         LostOutput{"file_full_before_the_pause_prompt", StandardOutput::sizeLimitedFile, "", true, nullptr, 0, 0}),
     [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
 
-// The signals a POSIX program meets when its writes go nowhere.
+// The file size limit, and the signals a POSIX program meets when its writes go nowhere.
 INSTANTIATE_TEST_SUITE_P(
-    PosixSignals, UnwrittenOutput,
+    Posix, UnwrittenOutput,
     testing::Values(
+        LostOutput{"file_full_before_the_result", StandardOutput::sizeLimitedFile, "5/6", true, "File troppo grande", 1, 0},
         LostOutput{"reader_gone", StandardOutput::readerGone, nullptr, false, nullptr, -1, SIGPIPE},
         LostOutput{"reader_gone_sigpipe_ignored", StandardOutput::readerGone, nullptr, true, "Pipe interrotta", 1, 0},
         LostOutput{"file_full_before_the_result_sigxfsz_default", StandardOutput::sizeLimitedFile, "5/6", false, nullptr, -1, SIGXFSZ}),
@@ -129,7 +129,8 @@ TEST(WindowsConsole, FailedWriteIsReportedBeforeThePause) {
         waitedWithTheReportShown = now - reportSeen > std::chrono::seconds(2);
         return waitedWithTheReportShown;
     };
-    const FinishedRun run = runWithPipes(programUnderTest().command, "x\r\n", 60, settings);
+    settings.inputAfterHold = "x\r\n";
+    const FinishedRun run = runWithPipes(programUnderTest().command, "1 2\n1 3\n", 60, settings);
     EXPECT_TRUE(waitedWithTheReportShown) << "the program did not wait after its report: " << run.err;
     EXPECT_EQ(withLfLineEnds(run.err), report);
     EXPECT_EQ(run.exitStatus, 1);

@@ -91,7 +91,7 @@ void setProgramUnderTest(int argc, char** argv) {
     if (first < argc) {
         program.command.assign(argv + first, argv + argc);
     }
-    const std::string otherKind = program.windowsBuild ? "PosixSignals/*" : "WindowsConsole.*";
+    const std::string otherKind = program.windowsBuild ? "Posix/*" : "WindowsConsole.*";
     const std::string filter = GTEST_FLAG_GET(filter);
     GTEST_FLAG_SET(filter, filter + (filter.find('-') == std::string::npos ? "-" : ":") + otherKind);
 }
@@ -179,11 +179,12 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
     // The program may stop reading early: input is fed only while the pipe takes it, outputs
     // are drained meanwhile, and a write to a closed pipe must not end the test.
     FinishedRun run;
+    std::string toWrite = input;
     std::size_t written = 0;
-    if (input.empty() && !settings.holdInputUntil) {
+    bool holding = static_cast<bool>(settings.holdInputUntil);
+    if (toWrite.empty() && !holding) {
         closeIfOpen(in.write);
     }
-    bool inputHeld = static_cast<bool>(settings.holdInputUntil);
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -191,13 +192,17 @@ FinishedRun runWithPipes(const std::vector<std::string>& command, const std::str
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
         }
-        inputHeld = inputHeld && !settings.holdInputUntil(run);
-        pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {inputHeld ? -1 : in.write, POLLOUT, 0}};
+        if (holding && written == toWrite.size() && settings.holdInputUntil(run)) {
+            holding = false;
+            toWrite += settings.inputAfterHold;
+        }
+        const bool inputPending = written < toWrite.size() || !holding;
+        pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {inputPending ? in.write : -1, POLLOUT, 0}};
         poll(fds, 3, 20);
-        if (in.write >= 0 && fds[2].revents != 0) {
-            const ssize_t n = write(in.write, input.data() + written, input.size() - written);
+        if (in.write >= 0 && inputPending && fds[2].revents != 0) {
+            const ssize_t n = write(in.write, toWrite.data() + written, toWrite.size() - written);
             written += n > 0 ? static_cast<std::size_t>(n) : 0;
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || (written == toWrite.size() && !holding)) {
                 closeIfOpen(in.write);
             }
         }

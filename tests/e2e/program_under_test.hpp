@@ -18,8 +18,8 @@ struct ProgramUnderTest {
 const ProgramUnderTest& programUnderTest();
 
 // Sets programUnderTest() from the arguments that GoogleTest left over, and leaves out the
-// suites that speak of the other kind of program: "PosixSignals" (a POSIX program's deaths by
-// signal) for a Windows build, "WindowsConsole" (cmd.exe's PAUSE) for any other.
+// suites that speak of the other kind of program: "Posix" (a POSIX program's file size limit
+// and deaths by signal) for a Windows build, "WindowsConsole" (cmd.exe's PAUSE) for any other.
 void setProgramUnderTest(int argc, char** argv);
 
 // The command as the null-terminated argument list that exec and spawn take; it points into
@@ -46,9 +46,11 @@ struct RunSettings {
     // SIGPIPE and SIGXFSZ ignored, so that a write they would end fails instead; else the
     // program starts with their defaults, as from a shell.
     bool writeSignalsIgnored = false;
-    // While it returns false (given what the program has written so far), standard input is
-    // held open and nothing is written to it; unset, the input is written at once.
+    // When set, standard input is held open once the input is written, until this returns
+    // true given what the program has written so far; then inputAfterHold is written and the
+    // input closed.
     std::function<bool(const FinishedRun&)> holdInputUntil;
+    std::string inputAfterHold;
 };
 
 // Starts command with input on a pipe as its standard input (closed once written), and

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The desktop files as `cmake --install` installs them: the entry and the AppStream metainfo
+# pass Debian's validators, and what the validators do not check holds too: the entry's Exec
+# and TryExec name the installed program, its Icon an installed icon, the metainfo's
+# launchable the installed entry and its binary the program; the release in the metainfo is
+# the project's version with debian/changelog's date.
+# Usage: check-desktop-files.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1
+source_dir=$2
+version=$3
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+failed=0
+fail() {
+    echo "FAILED: $1"
+    failed=1
+}
+
+entries=("$prefix"/share/applications/*.desktop)
+metainfos=("$prefix"/share/metainfo/*.metainfo.xml)
+((${#entries[@]} == 1)) || fail "one desktop entry expected, found ${entries[*]}"
+((${#metainfos[@]} == 1)) || fail "one metainfo file expected, found ${metainfos[*]}"
+entry=${entries[0]}
+metainfo=${metainfos[0]}
+
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate --pedantic"
+
+key() { sed -n "s/^$1=//p" "$entry"; }
+for exec_key in Exec TryExec; do
+    [[ -x $prefix/bin/$(key $exec_key) ]] || fail "$exec_key=$(key $exec_key) is not the installed program"
+done
+[[ $(key Terminal) == true ]] || fail "the entry must open a terminal"
+icon=$(key Icon)
+[[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon names no installed icon"
+grep -q '<text' "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" && fail "the icon holds text, which depends on fonts"
+
+# xml PATH [ATTRIBUTE]: the text, or the attribute, of the metainfo's element at PATH.
+xml() {
+    python3 -c 'import sys, xml.etree.ElementTree as E
+element = E.parse(sys.argv[1]).getroot().find(sys.argv[2])
+print("" if element is None else element.get(sys.argv[3], "") if len(sys.argv) > 3 else element.text)' "$metainfo" "$@"
+}
+component_id=$(xml id)
+[[ $(basename "$entry") == "$component_id.desktop" ]] || fail "the entry is not named after the component $component_id"
+[[ $(basename "$metainfo") == "$component_id.metainfo.xml" ]] || fail "the metainfo is not named after the component"
+[[ $icon == "$component_id" ]] || fail "the icon is not named after the component"
+[[ -f $prefix/share/applications/$(xml launchable) ]] || fail "the launchable $(xml launchable) is not installed"
+[[ -x $prefix/bin/$(xml provides/binary) ]] || fail "the provided binary $(xml provides/binary) is not installed"
+release_version=$(xml releases/release version)
+release_date=$(xml releases/release date)
+changelog_date=$(date -u -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)" +%F)
+[[ $release_version == "$version" ]] || fail "the metainfo's release is $release_version, not $version"
+[[ $release_date == "$changelog_date" ]] || fail "the metainfo's release date is $release_date, not $changelog_date"
+# The maintainer's domain, reversed, starts the component ID.
+domain=$(sed -n 's/^Maintainer:.*@\([^>]*\)>.*/\1/p' "$source_dir/debian/control")
+reversed=$(tr . '\n' <<<"$domain" | tac | paste -sd .)
+[[ $component_id == "$reversed".* ]] || fail "the component ID $component_id is not under $reversed"
+((failed == 0)) && echo "desktop files: $component_id, valid and consistent with what is installed"
+exit "$failed"

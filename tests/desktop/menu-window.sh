@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The program as a desktop user starts it: its installed menu entry launched as a menu launches
+# it (gio launch, which opens a terminal, xterm, for an entry with Terminal=true), on a private
+# X server with a window manager, typed at with xdotool. For each ending of the final wait (one
+# key; the window manager's close; the window destroyed): the window shows the exact dialogue
+# (xterm logs the bytes it receives), stays open on the result, then program and window are
+# gone within seconds, and nothing is left running.
+# Usage: menu-window.sh BUILD_DIR [PICTURE]   (PICTURE: a PNG of the window at the result)
+set -euo pipefail
+build=$1
+picture=${2:-}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED ($ending): $1"
+    exit 1
+}
+# Runs COMMAND... every 50 ms until it succeeds, for at most SECONDS.
+eventually() {
+    local tries=$(($1 * 20)) try
+    shift
+    for ((try = 0; try < tries; ++try)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+entry=$(echo "$prefix"/share/applications/*.desktop)
+
+# A private X server: it picks a free display and says which.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+eventually 10 test -s "$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || { echo "FAILED: no window manager"; exit 1; }
+
+pause_prompt="Premere un tasto per continuare . . . "
+dialogue=$'Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  1 2\r\n'
+dialogue+=$'Leggi la seconda frazione (num den):  1 3\r\nLa frazione risultato della somma e\':  5/6\r\n\r\n'
+dialogue+=$pause_prompt
+
+waiting_in() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == "$2"* ]]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
+
+for ending in key close destroy; do
+    started=$(date +%s.%N)
+    log=$work/$ending.log
+    printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$log" | xrdb -merge
+    PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share gio launch "$entry" 2>/dev/null &
+    launcher=$!
+    # The terminal's top window, once the window manager shows it and it names its process.
+    terminal_window() {
+        window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
+            terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
+    }
+    eventually 20 terminal_window || fail "no terminal window opened"
+    eventually 10 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
+    program=$(pgrep -P "$terminal" -x somma-frazioni)
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    eventually 10 waiting_in "$program" wait_woken || fail "the program never waited for the fractions"
+    xdotool type --delay 20 "1 2"
+    xdotool key Return
+    xdotool type --delay 20 "1 3"
+    xdotool key Return
+    eventually 10 waiting_in "$program" poll_schedule_timeout || fail "the program never waited for its key"
+    sleep 1
+    kill -0 "$program" 2>/dev/null || fail "the program did not wait for a key"
+    window_gone "$window" && fail "the window closed before the result was read"
+    if [[ -n $picture && $ending == key ]]; then
+        import -window root "$picture" && convert "$picture" -trim +repage "$picture"
+    fi
+    case $ending in
+    key) xdotool key x ;;
+    close) wmctrl -i -c "$window" ;;
+    destroy) xdotool windowclose "$window" ;;
+    esac
+    eventually 5 gone "$program" || fail "the program is still running"
+    eventually 5 window_gone "$window" || fail "the window is still open"
+    eventually 5 gone "$terminal" || fail "the terminal is still running"
+    wait "$launcher" 2>/dev/null || true
+    expected=$dialogue
+    [[ $ending == key ]] && expected+=$'\r\n'
+    eventually 5 test -s "$log" || fail "xterm logged nothing"
+    [[ $(cat "$log"; echo .) == "$expected." ]] || {
+        echo "--- expected:"; printf '%s' "$expected" | od -c | tail -n 5
+        echo "--- the window received:"; od -c "$log" | tail -n 5
+        fail "the window did not show the exact dialogue"
+    }
+    pgrep -x somma-frazioni -P "$terminal" >/dev/null && fail "a program is left running"
+    printf '%s: the dialogue shown, the window kept on the result, then gone (%.1f s)\n' \
+        "$ending" "$(echo "$(date +%s.%N) - $started" | bc)"
+done
