@@ -34,6 +34,7 @@ for exec_key in Exec TryExec; do
     [[ -x $prefix/bin/$(key $exec_key) ]] || fail "$exec_key=$(key $exec_key) is not the installed program"
 done
 [[ $(key Terminal) == true ]] || fail "the entry must open a terminal"
+[[ $(key Categories) == "Education;Math;" ]] || fail "the entry belongs under Education and Math"
 icon=$(key Icon)
 [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon names no installed icon"
 grep -q '<text' "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" && fail "the icon holds text, which depends on fonts"

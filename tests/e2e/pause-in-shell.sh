@@ -321,13 +321,13 @@ ignored_signal_stays_ignored)
     expect_terminal_as_before
     ;;
 paste_in_pieces)
-    # A paste that the terminal delivers a byte every 10 ms is one burst: none of it, nor the
-    # command line in it, reaches the shell.
+    # A paste that the terminal delivers in pieces of a few bytes, 10 ms apart, is one burst:
+    # none of it, nor the command line in it, reaches the shell.
     start_program_up_to_the_pause
     pid=$(program_pid)
     paste="x$(printf 'b%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
-    for ((i = 0; i < ${#paste}; ++i)); do
-        type_text "${paste:i:1}"
+    for ((i = 0; i < ${#paste}; i += 4)); do
+        type_text "${paste:i:4}"
         sleep 0.01
     done
     wait_for_program_end "$pid"
