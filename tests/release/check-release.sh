@@ -7,8 +7,8 @@
 #    (disorderfs), with the package's tests run in both; every artifact must be the same bytes.
 #    Then a clone is built by another user (nobody, umask 077) in a deeper folder, and the
 #    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
-#    bytes again, and so must the Windows zips made in the clone by the windows-x86 and
-#    windows-x64 workflow presets, with nothing set by hand.
+#    bytes again, and so must the Windows zips and installers made in the clone by the
+#    windows-x86 and windows-x64 workflow presets, with nothing set by hand.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
@@ -32,7 +32,7 @@ fail() {
     echo "FAILED: $1"
     failed=1
 }
-artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip')
+artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
 same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     local pattern file
     for pattern in "${artifacts[@]}"; do
@@ -77,9 +77,10 @@ same_artifacts "$dist" "$clone/dist" "a clone built by ${as_other_user[2]:-$(id 
 for preset in windows-x86 windows-x64; do
     (cd "$clone" && env -u SOURCE_DATE_EPOCH "${as_other_user[@]}" cmake --workflow --preset "$preset") \
         >"$work/clone-$preset.log" 2>&1 || { tail -n 20 "$work/clone-$preset.log"; fail "the $preset preset"; }
-    zip=$(cd "$clone/build/$preset" && echo somma-frazioni-*.zip)
-    cmp "$dist/$zip" "$clone/build/$preset/$zip" && echo "same bytes: $zip from the $preset preset" ||
-        fail "$zip from the $preset preset differs from the release's"
+    for file in $(cd "$clone/build/$preset" && echo somma-frazioni-*.zip somma-frazioni-*.msi); do
+        cmp "$dist/$file" "$clone/build/$preset/$file" && echo "same bytes: $file from the $preset preset" ||
+            fail "$file from the $preset preset differs from the release's"
+    done
 done
 
 echo "--- the Debian packages rebuilt from the .dsc alone"

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks what Windows shows of a built executable in Properties, Details, and how it starts it:
+"""Checks what Windows shows of a built executable: its icon (every size Explorer and the Start
+menu ask for), what Properties, Details show, and how Windows starts it:
 the version resource (in Italian, with the project's name, description, version and copyright)
 and the application manifest (asInvoker without UI access, the supported Windows versions). The expected values
 are read where the project keeps them: CMakeLists.txt's project() and debian/copyright.
@@ -12,7 +13,8 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-RT_VERSION, RT_MANIFEST = 16, 24
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+ICON_SIZES = {16, 24, 32, 48, 64, 256}
 ITALIAN = 0x0410
 UNICODE_CODE_PAGE = 1200
 # The supportedOS identifiers of Windows Vista, 7, 8, 8.1, and 10 and 11.
@@ -79,6 +81,18 @@ def main():
            "the fixed file version should be %s.0" % version)
     expect([language for language, _ in resources(pe, RT_VERSION)] == [ITALIAN],
            "one version resource, in Italian")
+
+    # An icon group lists its images: 6 bytes of header, then 14 bytes for each (width and
+    # height first, 0 meaning 256).
+    groups = [data for _, data in resources(pe, RT_GROUP_ICON)]
+    sizes = set()
+    if groups:
+        count = int.from_bytes(groups[0][4:6], "little")
+        sizes = {groups[0][6 + 14 * i] or 256 for i in range(count)}
+    print("icon sizes:", sorted(sizes))
+    expect(len(groups) == 1, "one icon group, not %d" % len(groups))
+    expect(sizes == ICON_SIZES, "the icon in sizes %s" % sorted(ICON_SIZES))
+    expect(len(list(resources(pe, RT_ICON))) == len(ICON_SIZES), "one icon image per size")
 
     manifests = [data for _, data in resources(pe, RT_MANIFEST)]
     expect(len(manifests) == 1, "one manifest, not %d" % len(manifests))

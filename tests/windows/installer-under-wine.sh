@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Windows installer as a Windows user meets it, under Wine in a fresh prefix: a silent
+# install puts the program and its text into Program Files, a Start-menu shortcut "Somma di
+# frazioni" and an Apps & features entry (name, version, publisher); the installed program
+# passes the end-to-end table; a silent uninstall leaves no file, shortcut or registry key.
+# Usage: installer-under-wine.sh MSI PIPE_TEST WINE64 WINESERVER PROGRAM_LOADER 32|64 VERSION PUBLISHER
+set -euo pipefail
+msi=$(realpath "$1")
+pipe_test=$2
+wine=$3
+wineserver=$4
+loader=$5
+bits=$6
+version=$7
+publisher=$8
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# Wine's menu builder would copy the shortcut into this machine's own desktop menus.
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
+cleanup() {
+    "$wineserver" --kill 2>/dev/null || true
+    "$wineserver" --wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() {
+    echo "FAILED: $1"
+    failed=1
+}
+
+product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+if ((bits == 64)); then
+    folder="$WINEPREFIX/drive_c/Program Files/somma-frazioni"
+    view=/reg:64
+else
+    folder="$WINEPREFIX/drive_c/Program Files (x86)/somma-frazioni"
+    view=/reg:32
+fi
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+shortcuts() { find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' 2>/dev/null; }
+registry_value() { # Usage: registry_value KEY NAME
+    "$wine" reg query "$1" /v "$2" "$view" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# The shortcut carries the program's icon, which the installer carries.
+shortcut_icon=$(msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == "StartMenuShortcut" { print $9 }')
+[[ -n $shortcut_icon ]] && msiinfo export "$msi" Icon | grep -q "^$shortcut_icon" ||
+    fail "the Start-menu shortcut has no icon of the installer's"
+
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+started=$SECONDS
+"$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "msiexec /i failed"; }
+echo "installed in $((SECONDS - started)) s: $(cd "$folder" 2>/dev/null && echo *)"
+[[ -f $folder/somma-frazioni.exe ]] || fail "no somma-frazioni.exe in Program Files"
+[[ -f $folder/LEGGIMI.txt ]] || fail "no LEGGIMI.txt in Program Files"
+[[ -n $(shortcuts) ]] || fail "no Start-menu shortcut"
+echo "shortcut: $(shortcuts | sed "s|$WINEPREFIX/||")"
+name=$(registry_value "$uninstall_key" DisplayName)
+shown_version=$(registry_value "$uninstall_key" DisplayVersion)
+shown_publisher=$(registry_value "$uninstall_key" Publisher)
+echo "Apps & features: $name, $shown_version, $shown_publisher"
+[[ $name == "Somma di frazioni" ]] || fail "Apps & features shows the name '$name'"
+[[ $shown_version == "$version" ]] || fail "Apps & features shows the version '$shown_version'"
+[[ $shown_publisher == "$publisher" ]] || fail "Apps & features shows the publisher '$shown_publisher'"
+
+"$pipe_test" --gtest_brief=1 --windows "$loader" "$folder/somma-frazioni.exe" ||
+    fail "the installed program fails the end-to-end table"
+
+"$wine" msiexec /x "$product" /qn </dev/null >"$work/uninstall.log" 2>&1 ||
+    { cat "$work/uninstall.log"; fail "msiexec /x failed"; }
+[[ ! -e $folder ]] || fail "uninstalling left $(ls -A "$folder")"
+[[ -z $(shortcuts) ]] || fail "uninstalling left the shortcut"
+"$wine" reg query "$uninstall_key" "$view" >/dev/null 2>&1 && fail "uninstalling left the Apps & features entry"
+"$wine" reg query 'HKLM\Software\somma-frazioni' "$view" >/dev/null 2>&1 && fail "uninstalling left the program's key"
+((failed == 0)) && echo "installed, run and uninstalled cleanly"
+exit "$failed"

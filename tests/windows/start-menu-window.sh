@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The program as a Windows user starts it after installing it: from its Start-menu shortcut,
+# in a console window of its own, under Wine on a private X server with a window manager,
+# typed at with xdotool. The console window opens, stays open on the result until a key is
+# pressed, then closes, and nothing is left running.
+# Usage: start-menu-window.sh MSI WINE64 WINESERVER [PICTURE]   (PICTURE: a PNG of the window)
+set -euo pipefail
+msi=$(realpath "$1")
+wine=$2
+wineserver=$3
+picture=${4:-}
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+# An Italian user's Windows: cmd.exe's PAUSE speaks Italian where the locale exists.
+if locale -a 2>/dev/null | grep -qx it_IT.utf8; then
+    export LANG=it_IT.UTF-8
+fi
+pids=()
+cleanup() {
+    "$wineserver" --kill 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $1"
+    exit 1
+}
+eventually() {
+    local tries=$(($1 * 20)) try
+    shift
+    for ((try = 0; try < tries; ++try)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+eventually 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "no window manager"
+
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+"$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >/dev/null 2>&1 || fail "the installer failed"
+shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' | head -n 1)
+[[ -n $shortcut ]] || fail "no Start-menu shortcut"
+
+# As a click on the shortcut starts it: in a new console.
+"$wine" start /unix "$shortcut" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+console_window() { window=$(xdotool search --onlyvisible --name 'somma-frazioni' 2>/dev/null | head -n 1) && [[ -n $window ]]; }
+eventually 60 console_window || fail "no console window opened"
+program_running() { pgrep -f 'somma-frazioni\.exe' >/dev/null; }
+eventually 30 program_running || fail "the program is not running"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+sleep 2
+xdotool type --delay 50 "1 2"
+xdotool key Return
+xdotool type --delay 50 "1 3"
+xdotool key Return
+sleep 3
+program_running || fail "the program ended before a key was pressed"
+xdotool getwindowname "$window" >/dev/null 2>&1 || fail "the console window closed before the key"
+if [[ -n $picture ]]; then
+    import -window root "$picture" && convert "$picture" -trim +repage "$picture"
+fi
+xdotool key x
+window_gone() { ! xdotool getwindowname "$window" >/dev/null 2>&1; }
+eventually 30 window_gone || fail "the console window is still open after the key"
+eventually 10 eval '! program_running' || fail "the program is still running"
+echo "started from the Start menu in a console window, kept open on the result, closed by a key"
