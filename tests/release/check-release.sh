@@ -14,7 +14,8 @@
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
 #    autopkgtest runs the package's own test on it; the program unpacked from each package
 #    runs the end-to-end table (arm64's and armhf's under qemu-user), is linked dynamically as
-#    Debian links programs, and the manual page reads cleanly; each Windows zip holds one console executable of its kind with its version
+#    Debian links programs, the package carries the desktop entry, icon and metainfo, and the
+#    manual page reads cleanly; each Windows zip holds one console executable of its kind with its version
 #    resource and manifest.
 # Usage: check-release.sh PIPE_TEST OBJDUMP
 set -euo pipefail
@@ -137,6 +138,11 @@ for machine in arm64:aarch64:aarch64-linux-gnu armhf:arm:arm-linux-gnueabihf; do
     echo "the $architecture package's program under qemu-$qemu:"
     "$pipe_test" --gtest_brief=1 "qemu-$qemu" -L "/usr/$triplet" "$work/unpacked-$architecture/usr/bin/somma-frazioni" ||
         fail "the $architecture package's program fails the end-to-end table"
+done
+for file in usr/share/applications/org.example.somma_frazioni.desktop \
+    usr/share/icons/hicolor/scalable/apps/org.example.somma_frazioni.svg \
+    usr/share/metainfo/org.example.somma_frazioni.metainfo.xml; do
+    [[ -f $unpacked/$file ]] || fail "the package does not carry /$file"
 done
 LC_ALL=C.UTF-8 "$repository/tests/manual/check-manual-page.sh" man "$unpacked/usr/share/man/man1/somma-frazioni.1.gz" ||
     fail "the packaged manual page"
