@@ -4,6 +4,7 @@
 # and the shared C and C++ runtimes, as Debian links its programs.
 # Usage: check-linkage.sh READELF PROGRAM static|dynamic
 set -euo pipefail
+export LC_ALL=C # readelf translates the words this reads
 readelf=$1
 program=$2
 expected=$3
