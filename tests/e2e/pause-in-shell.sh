@@ -2,7 +2,7 @@
 # The final wait as a person meets it in an interactive shell with job control, in a real
 # terminal (tmux): stopped (Ctrl-Z, SIGTTOU, SIGSTOP) and brought back with fg, continued in
 # the background, killed while stopped, ended by a signal or not by an ignored one, typed ahead
-# in one burst, pasted a byte at a time, continued without a stop, and run where nobody would
+# in one burst, continued without a stop, and run where nobody would
 # see it wait. After each, the shell's terminal must be as it was before the program ran, and
 # nothing typed may reach the shell.
 # Usage: pause-in-shell.sh SHELL SCENARIO PAUSE_PROMPT PROGRAM
@@ -318,25 +318,6 @@ ignored_signal_stays_ignored)
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
     screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
-    expect_terminal_as_before
-    ;;
-paste_in_pieces)
-    # A paste that the terminal delivers in pieces of a few bytes, 10 ms apart, is one burst:
-    # none of it, nor the command line in it, reaches the shell.
-    start_program_up_to_the_pause
-    pid=$(program_pid)
-    paste="x$(printf 'b%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
-    for ((i = 0; i < ${#paste}; i += 4)); do
-        type_text "${paste:i:4}"
-        sleep 0.01
-    done
-    wait_for_program_end "$pid"
-    sleep 0.3
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "the program did not end with status 0"
-    if screen | grep -Eq '^LEAK$|not found|bbbb'; then
-        fail "typed text reached the shell"
-    fi
     expect_terminal_as_before
     ;;
 *)

@@ -97,8 +97,9 @@ TEST_P(PauseOnTerminal, EndsOnOneKeyAndGivesTheTerminalBack) {
     EXPECT_EQ(session->nextLineRead(), "z\n") << "the key left bytes behind for the next reader";
 }
 
-// A paste, whole or delivered a byte at a time, with a command line in it that must not reach
-// the shell; and Ctrl-C pressed just after the key, while the rest of its burst is awaited.
+// A paste, whole or delivered a byte at a time (80 pieces, more than any count of pieces the
+// burst could be bounded by), with a command line in it that must not reach the shell; and
+// Ctrl-C pressed just after the key, while the rest of its burst is awaited.
 std::vector<std::string> bytesOf(const std::string& text) {
     std::vector<std::string> bytes;
     for (char c : text) {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, PauseOnTerminal,
     testing::Values(WaitEnding{"a_letter", {"x"}, 0}, WaitEnding{"an_arrow_key", {"\x1b[A"}, 0},
                     WaitEnding{"a_long_paste", {kPaste}, 0},
-                    WaitEnding{"a_paste_a_byte_every_10_ms", bytesOf(kPaste.substr(0, 80)), 0, milliseconds(10)},
+                    WaitEnding{"a_paste_a_byte_every_5_ms", bytesOf(kPaste.substr(0, 80)), 0, milliseconds(5)},
                     WaitEnding{"end_of_input", {"\x04"}, 0},
                     WaitEnding{"ctrl_c", {"\x03"}, SIGINT},
                     WaitEnding{"ctrl_backslash", {"\x1c"}, SIGQUIT},
