@@ -30,6 +30,7 @@ fail() {
     failed=1
 }
 
+cd "$work" # msiinfo writes a table's binary streams into a folder of the current one
 product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
 if ((bits == 64)); then
     folder="$WINEPREFIX/drive_c/Program Files/somma-frazioni"
@@ -50,6 +51,10 @@ shortcut_icon=$(msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == 
 [[ -n $shortcut_icon ]] && msiinfo export "$msi" Icon | grep -q "^$shortcut_icon" ||
     fail "the Start-menu shortcut has no icon of the installer's"
 
+# One server for the whole test: Wine processes started while a server shuts down after its
+# last client can fail to start.
+mkdir -p "$WINEPREFIX"
+"$wineserver" --persistent </dev/null >/dev/null 2>&1
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 started=$SECONDS
 "$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >"$work/install.log" 2>&1 ||

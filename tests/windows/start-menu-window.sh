@@ -46,6 +46,10 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "no window manager"
 
+# One server for the whole test: Wine processes started while a server shuts down after its
+# last client can fail to start.
+mkdir -p "$WINEPREFIX"
+"$wineserver" --persistent </dev/null >/dev/null 2>&1
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 "$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >/dev/null 2>&1 || fail "the installer failed"
 shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' | head -n 1)

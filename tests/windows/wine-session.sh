@@ -5,6 +5,7 @@
 # the prefix named by WINEPREFIX, which takes some seconds.
 # Usage: wine-session.sh start|stop WINE64 WINESERVER WINE32
 set -euo pipefail
+trap 'echo "FAILED: $BASH_COMMAND (line $LINENO) exited with status $?"' ERR
 : "${WINEPREFIX:?names the prefix}"
 action=$1
 wine64=$2
@@ -28,8 +29,13 @@ start)
     fi
     mkdir -p "$WINEPREFIX"  # the server starts in the prefix, before wineboot fills it
     "$wineserver" --wait
-    "$wineserver" --persistent </dev/null >/dev/null 2>&1
-    "$wine64" wineboot --init </dev/null >/dev/null 2>&1
+    # A server that is already there for this prefix serves as well; without one, wineboot
+    # starts one, only not persistent.
+    if ! "$wineserver" --persistent </dev/null >"$WINEPREFIX/.server.log" 2>&1; then
+        echo "wineserver --persistent: $(cat "$WINEPREFIX/.server.log")"
+    fi
+    "$wine64" wineboot --init </dev/null >"$WINEPREFIX/.wineboot.log" 2>&1 ||
+        { cat "$WINEPREFIX/.wineboot.log"; exit 1; }
     echo "$can_run_32_bit" >"$made_with"
     ;;
 stop)
