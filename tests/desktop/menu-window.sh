@@ -22,29 +22,13 @@ fail() {
     echo "FAILED ($ending): $1"
     exit 1
 }
-# Runs COMMAND... every 50 ms until it succeeds, for at most SECONDS.
-eventually() {
-    local tries=$(($1 * 20)) try
-    shift
-    for ((try = 0; try < tries; ++try)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/../e2e/private-x-display.sh"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 entry=$(echo "$prefix"/share/applications/*.desktop)
 
-# A private X server: it picks a free display and says which.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-eventually 10 test -s "$work/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
-eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || { echo "FAILED: no window manager"; exit 1; }
+start_private_x_display "$work"
 
 pause_prompt="Premere un tasto per continuare . . . "
 dialogue=$'Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  1 2\r\n'

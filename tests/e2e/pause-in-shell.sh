@@ -108,6 +108,17 @@ stop_then_foreground() {
     wait_for_key_mode
 }
 
+# One key, without Enter, ends the wait: the program ends with status 0, the key unechoed,
+# and the shell's terminal as it was. Usage: end_the_wait_with_one_key PID
+end_the_wait_with_one_key() {
+    type_text "x"
+    wait_for_program_end "$1"
+    run_in_shell 'echo "status=$?"'
+    screen | grep -qx 'status=0' || fail "one key did not end the program with status 0"
+    screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
+    expect_terminal_as_before
+}
+
 interactive_shell=("$shell" -i)
 if [[ $(basename "$shell") == bash ]]; then
     interactive_shell=("$shell" --norc --noprofile -i)
@@ -122,12 +133,7 @@ stop_and_resume)
     start_program_up_to_the_pause
     pid=$(program_pid)
     stop_then_foreground 2
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
-    screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 stopped_twice_then_interrupted)
     # Back from a stop, the wait handles stops and signals as before it.
@@ -148,12 +154,8 @@ continued_without_a_stop)
     kill -CONT "$pid"
     sleep 0.1
     kill -CONT "$pid"
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "the key typed after a continue did not end the wait"
+    end_the_wait_with_one_key "$pid"
     prompts_shown 1 || fail "the prompt was written again on a continue"
-    expect_terminal_as_before
     ;;
 not_the_controlling_terminal)
     # In a session of its own (setsid) the terminal is not the program's controlling terminal:
@@ -191,11 +193,7 @@ background_then_foreground)
     press Enter
     wait_for_prompts 2
     wait_for_key_mode
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 kill_while_stopped)
     start_program_up_to_the_pause
@@ -252,11 +250,7 @@ stopped_by_sigttou_then_foreground)
     press Enter
     wait_for_prompts 2
     wait_for_key_mode
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 sigstop_then_foreground)
     # SIGSTOP cannot be caught: the terminal stays in single-key mode while the job is stopped.
@@ -274,12 +268,7 @@ sigstop_then_foreground)
     fi
     wait_for_key_mode
     sleep 0.3
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
-    screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 continued_in_the_background)
     # Stopped by SIGSTOP, then continued by kill -CONT: the job is in the background, and must
@@ -300,11 +289,7 @@ continued_in_the_background)
     press Enter
     wait_for_prompts 2
     wait_for_key_mode
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "after fg one key did not end the program with status 0"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 ignored_signal_stays_ignored)
     # A signal the caller ignores (trap '' HUP) stays ignored during the wait.
@@ -314,11 +299,7 @@ ignored_signal_stays_ignored)
     kill -HUP "$pid"
     sleep 0.3
     in_state "$pid" S || fail "the ignored SIGHUP ended the wait (state $(ps -o stat= -p "$pid"))"
-    type_text "x"
-    wait_for_program_end "$pid"
-    run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "the program did not end with status 0 on one key"
-    expect_terminal_as_before
+    end_the_wait_with_one_key "$pid"
     ;;
 *)
     echo "unknown scenario $scenario" >&2

@@ -28,23 +28,9 @@ fail() {
     echo "FAILED: $1"
     exit 1
 }
-eventually() {
-    local tries=$(($1 * 20)) try
-    shift
-    for ((try = 0; try < tries; ++try)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/../e2e/private-x-display.sh"
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-eventually 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
-eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "no window manager"
+start_private_x_display "$work"
 
 # One server for the whole test: Wine processes started while a server shuts down after its
 # last client can fail to start.
