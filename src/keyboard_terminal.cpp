@@ -74,7 +74,7 @@ timespec now() {
     return t;
 }
 
-// from - to, or zero when to is not before from.
+// to - from, or zero when to is not after from.
 timespec until(const timespec& to, const timespec& from) {
     long long nanoseconds = (static_cast<long long>(to.tv_sec) - from.tv_sec) * kNanosecondsPerSecond +
                             (to.tv_nsec - from.tv_nsec);

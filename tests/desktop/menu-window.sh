@@ -10,11 +10,10 @@ set -euo pipefail
 build=$1
 picture=${2:-}
 
+source "$(dirname "$0")/../e2e/private-x-display.sh"
 work=$(mktemp -d)
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_started_processes
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,7 +21,6 @@ fail() {
     echo "FAILED ($ending): $1"
     exit 1
 }
-source "$(dirname "$0")/../e2e/private-x-display.sh"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -96,16 +96,21 @@ start_program_up_to_the_pause() {
     wait_for_key_mode
 }
 
-# Ctrl-Z at the wait: the job stops with the terminal given back. Then fg: the prompt is
-# written again (now on COUNT lines) and the wait goes on for one key.
-stop_then_foreground() {
-    press C-z
-    eventually 10 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
-    expect_terminal_as_before
+# fg brings the stopped job back: the prompt is written again (now on COUNT lines) and the
+# wait goes on for one key.
+foreground_again() {
     type_text "fg"
     press Enter
     wait_for_prompts "$1"
     wait_for_key_mode
+}
+
+# Ctrl-Z at the wait: the job stops with the terminal given back. Then fg, as above.
+stop_then_foreground() {
+    press C-z
+    eventually 10 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
+    expect_terminal_as_before
+    foreground_again "$1"
 }
 
 # One key, without Enter, ends the wait: the program ends with status 0, the key unechoed,
@@ -189,10 +194,7 @@ background_then_foreground)
     eventually 5 in_state "$pid" T ||
         fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
     expect_terminal_as_before
-    type_text "fg"
-    press Enter
-    wait_for_prompts 2
-    wait_for_key_mode
+    foreground_again 2
     end_the_wait_with_one_key "$pid"
     ;;
 kill_while_stopped)
@@ -246,10 +248,7 @@ stopped_by_sigttou_then_foreground)
     eventually 10 in_state "$pid" T || fail "SIGTTOU did not stop the program"
     wait_for 'Stopped'
     expect_terminal_as_before
-    type_text "fg"
-    press Enter
-    wait_for_prompts 2
-    wait_for_key_mode
+    foreground_again 2
     end_the_wait_with_one_key "$pid"
     ;;
 sigstop_then_foreground)
@@ -285,10 +284,7 @@ continued_in_the_background)
         fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
     [[ $(modes_from_outside) == "$shell_modes" ]] ||
         fail "the job in the background changed the shell's terminal modes"
-    type_text "fg"
-    press Enter
-    wait_for_prompts 2
-    wait_for_key_mode
+    foreground_again 2
     end_the_wait_with_one_key "$pid"
     ;;
 ignored_signal_stays_ignored)

@@ -3,8 +3,16 @@
 # manager, without which focus and closing behave unlike a desktop's.
 source "$(dirname "${BASH_SOURCE[0]}")/eventually.sh"
 
-# Starts both, exports DISPLAY, and appends their process IDs to the array pids, which the
-# sourcing test kills at exit. Usage: start_private_x_display WORK_DIR
+# The processes a test started in the background (the server, the window manager, and any the
+# test adds), stopped by stop_started_processes when the test ends.
+pids=()
+stop_started_processes() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+
+# Starts both and exports DISPLAY. Usage: start_private_x_display WORK_DIR
 start_private_x_display() {
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
     pids+=($!)

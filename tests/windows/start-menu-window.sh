@@ -16,11 +16,10 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.e
 if locale -a 2>/dev/null | grep -qx it_IT.utf8; then
     export LANG=it_IT.UTF-8
 fi
-pids=()
+source "$(dirname "$0")/../e2e/private-x-display.sh"
 cleanup() {
     "$wineserver" --kill 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_started_processes
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,7 +27,6 @@ fail() {
     echo "FAILED: $1"
     exit 1
 }
-source "$(dirname "$0")/../e2e/private-x-display.sh"
 
 start_private_x_display "$work"
 
