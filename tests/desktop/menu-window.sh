@@ -38,7 +38,7 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 
 for ending in key close destroy; do
-    started=$(date +%s.%N)
+    started=$(date +%s%N)
     log=$work/$ending.log
     printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$log" | xrdb -merge
     PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share gio launch "$entry" 2>/dev/null &
@@ -83,5 +83,5 @@ for ending in key close destroy; do
     }
     pgrep -x somma-frazioni -P "$terminal" >/dev/null && fail "a program is left running"
     printf '%s: the dialogue shown, the window kept on the result, then gone (%.1f s)\n' \
-        "$ending" "$(echo "$(date +%s.%N) - $started" | bc)"
+        "$ending" "$((($(date +%s%N) - started) / 1000000))e-3"
 done
