@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <iterator>
 
-#include <sys/select.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TerminalUse terminalUse() {
@@ -15,6 +15,13 @@ TerminalUse terminalUse() {
         return TerminalUse::lost;
     }
     return foreground == getpgrp() ? TerminalUse::ours : TerminalUse::background;
+}
+
+bool outputOnTheKeyboardsTerminal() {
+    struct stat input {};
+    struct stat output {};
+    return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+           S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
 }
 
 void KeyboardTerminal::take() {
@@ -56,59 +63,27 @@ bool KeyboardTerminal::holds(const termios& now, const termios& settings) {
            std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(settings.c_cc));
 }
 
-bool inputArrives(const timespec* timeout, const sigset_t* mask) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    const int ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, timeout, mask);
-    return ready > 0 || (ready < 0 && errno != EINTR);
+KeyboardTerminal::KeyboardTerminal()
+    // The keyboard's own descriptor, not standard input's: its non-blocking flag is this
+    // process's alone, where the shell would find it on standard input after a stop. Standard
+    // input is the controlling terminal whenever the wait reads it.
+    : keys_(open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+
+KeyboardTerminal::~KeyboardTerminal() {
+    giveBack();
+    if (keys_ != -1) {
+        close(keys_);
+    }
 }
 
-namespace {
-
-constexpr long kNanosecondsPerSecond = 1'000'000'000;
-
-timespec now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
-}
-
-// to - from, or zero when to is not after from.
-timespec until(const timespec& to, const timespec& from) {
-    long long nanoseconds = (static_cast<long long>(to.tv_sec) - from.tv_sec) * kNanosecondsPerSecond +
-                            (to.tv_nsec - from.tv_nsec);
-    nanoseconds = std::max(nanoseconds, 0LL);
-    return timespec{static_cast<time_t>(nanoseconds / kNanosecondsPerSecond),
-                    static_cast<long>(nanoseconds % kNanosecondsPerSecond)};
-}
-
-bool operator<(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
-}  // namespace
-
-void takeKeyAndDropTheBurst() {
+KeyRead KeyboardTerminal::readKey() const {
     std::array<char, 64> key{};
-    if (read(STDIN_FILENO, key.data(), key.size()) <= 0) {
-        return;  // end of input or a hang-up: nothing more will come
+    const ssize_t n = read(keys_, key.data(), key.size());
+    if (n > 0) {
+        return KeyRead::key;
     }
-    // The burst is bounded by time, not by how many pieces it arrives in: a paste the terminal
-    // delivers a byte at a time is one burst all the same.
-    const timespec quietInterval{0, 20'000'000};
-    timespec burstEnd = now();
-    burstEnd.tv_sec += 1;
-    for (;;) {
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        const timespec start = now();
-        if (!(start < burstEnd)) {
-            return;
-        }
-        const timespec left = until(burstEnd, start);
-        const timespec wait = left < quietInterval ? left : quietInterval;
-        if (!inputArrives(&wait, nullptr)) {
-            return;
-        }
-    }
+    // Single-key mode gives end of input only for a hung-up terminal.
+    return n < 0 && errno == EAGAIN ? KeyRead::nothing : KeyRead::inputEnded;
 }
+
+void KeyboardTerminal::discardInput() { tcflush(STDIN_FILENO, TCIFLUSH); }

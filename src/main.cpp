@@ -1,9 +1,10 @@
 #include "dialogue.hpp"
-#include "key_press_pause.hpp"
+#include "console_host.hpp"
 
 #include <iostream>
 
 int main() {
+    prepareInput();
     const int writeError = runDialogue(std::cin, std::cout);
     if (writeError != 0) {
         reportUnwrittenResult(std::cerr, writeError);

@@ -36,7 +36,8 @@ wait_for() { eventually 10 screen_has "$1" || fail "never saw /$1/"; }
 
 # Waits until the pause prompt is shown exactly COUNT times on the screen (dash writes its
 # "Stopped" after it on the same line).
-prompts_shown() { [[ $(screen | grep -oF -- "$pause_prompt" | wc -l) == "$1" ]]; }
+prompts_shown() { prompts_shown_on terminal "$1"; }
+prompts_shown_on() { [[ $(tmux_ capture-pane -p -N -t "$1" | grep -oF -- "$pause_prompt" | wc -l) == "$2" ]]; }
 wait_for_prompts() {
     eventually 10 prompts_shown "$1" ||
         fail "the pause prompt is shown $(screen | grep -oF -- "$pause_prompt" | wc -l) times, not $1"
@@ -106,11 +107,18 @@ foreground_again() {
 }
 
 # Ctrl-Z at the wait: the job stops with the terminal given back. Then fg, as above.
-stop_then_foreground() {
+stop_then_foreground() { stop_then_foreground_checked_on terminal "$1"; }
+
+# The same, with the prompts counted on the given tmux window. Usage: ... WINDOW COUNT
+stop_then_foreground_checked_on() {
     press C-z
     eventually 10 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
     expect_terminal_as_before
-    foreground_again "$1"
+    type_text "fg"
+    press Enter
+    eventually 10 prompts_shown_on "$1" "$2" ||
+        fail "the pause prompt is not shown $2 times on $1"
+    wait_for_key_mode
 }
 
 # One key, without Enter, ends the wait: the program ends with status 0, the key unechoed,
@@ -240,16 +248,49 @@ typed_ahead_burst)
     fi
     expect_terminal_as_before
     ;;
-stopped_by_sigttou_then_foreground)
+stopped_by_sigttou_then_foreground | stopped_by_sigttin_then_foreground)
     # Any stopping signal gives the terminal back first, as Ctrl-Z does.
+    signal=${scenario#stopped_by_sig}
+    signal=${signal%%_*}
     start_program_up_to_the_pause
     pid=$(program_pid)
-    kill -TTOU "$pid"
-    eventually 10 in_state "$pid" T || fail "SIGTTOU did not stop the program"
+    kill -"${signal^^}" "$pid"
+    eventually 10 in_state "$pid" T || fail "SIG${signal^^} did not stop the program"
     wait_for 'Stopped'
     expect_terminal_as_before
     foreground_again 2
     end_the_wait_with_one_key "$pid"
+    ;;
+key_right_after_ctrl_z)
+    # Ctrl-Z came first, so the job stops; the key typed just after it (a space, here) stays
+    # unread, for the shell, which reads it as the start of its next command line: fg.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    press C-z Space
+    eventually 10 in_state "$pid" T || fail "the key after Ctrl-Z ended the wait (state $(ps -o stat= -p "$pid"))"
+    foreground_again 2
+    # bash's line editor shows what it read; dash's terminal did not echo a key typed while
+    # the program had echo off.
+    if [[ $shell_name == bash ]]; then
+        screen | grep -q '^\$  fg$' || fail "the key did not stay for the shell"
+    fi
+    end_the_wait_with_one_key "$pid"
+    ;;
+output_on_another_terminal)
+    # The result goes to another terminal, where nobody prints over the prompt while the job
+    # is stopped: after fg it stays written once there.
+    tmux_ new-window -d -t terminal -n other 'exec sleep 600'
+    other_tty=$(tmux_ display-message -p -t terminal:other '#{pane_tty}')
+    type_text "$program > $other_tty"
+    press Enter
+    type_text "1 2 1 3"
+    press Enter
+    eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
+    pid=$(program_pid)
+    stop_then_foreground_checked_on terminal:other 1
+    end_the_wait_with_one_key "$pid"
+    [[ $(tmux_ capture-pane -p -N -t terminal:other | grep -oF -- "$pause_prompt" | wc -l) == 1 ]] ||
+        fail "the pause prompt was written again on the other terminal: $(tmux_ capture-pane -p -t terminal:other)"
     ;;
 sigstop_then_foreground)
     # SIGSTOP cannot be caught: the terminal stays in single-key mode while the job is stopped.
@@ -267,6 +308,9 @@ sigstop_then_foreground)
     fi
     wait_for_key_mode
     sleep 0.3
+    if [[ $shell_name == dash ]]; then
+        prompts_shown 1 || fail "dash left the modes alone, yet the prompt was written again"
+    fi
     end_the_wait_with_one_key "$pid"
     ;;
 continued_in_the_background)
@@ -288,13 +332,16 @@ continued_in_the_background)
     end_the_wait_with_one_key "$pid"
     ;;
 ignored_signal_stays_ignored)
-    # A signal the caller ignores (trap '' HUP) stays ignored during the wait.
-    run_in_shell "trap '' HUP"
+    # Signals the caller ignores (trap '' HUP INT) stay ignored during the wait, through a
+    # stop too: Ctrl-C does nothing, and Ctrl-Z gives the terminal back as ever.
+    run_in_shell "trap '' HUP INT"
     start_program_up_to_the_pause
     pid=$(program_pid)
     kill -HUP "$pid"
+    press C-c
     sleep 0.3
-    in_state "$pid" S || fail "the ignored SIGHUP ended the wait (state $(ps -o stat= -p "$pid"))"
+    in_state "$pid" S || fail "an ignored signal ended the wait (state $(ps -o stat= -p "$pid"))"
+    stop_then_foreground 2
     end_the_wait_with_one_key "$pid"
     ;;
 *)

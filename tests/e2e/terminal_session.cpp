@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -52,6 +53,9 @@ TerminalSession::TerminalSession(const std::vector<std::string>& command, Seat s
             }
         } else if (login_tty(dup(slave_)) != 0) {
             _exit(126);
+        }
+        if (seat == Seat::nonBlockingInput) {
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         if (seat == Seat::outputElsewhere) {
             dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
@@ -188,4 +192,60 @@ void TerminalSession::startOrphanedBackgroundJob(std::vector<char*>& argv) {
         throw std::runtime_error("the orphaned job did not start");
     }
     close(programPid[0]);
+}
+
+namespace {
+
+// The first letter of the state field of /proc/PID/stat ('t': stopped by its tracer), and the
+// tracer's pid from /proc/PID/status; '?' and 0 once the process has gone.
+char stateOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+pid_t tracerOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0) {
+            return static_cast<pid_t>(std::stol(line.substr(10)));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+DelayedSystemCalls::DelayedSystemCalls(pid_t pid, const std::string& call, long number)
+    : program_(pid), number_(number) {
+    const std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-p", std::to_string(pid),
+                                           "-e", "trace=" + call, "-e", "inject=" + call + ":delay_enter=1500000"};
+    std::vector<char*> argv = argvOf(command);
+    tracer_ = fork();
+    if (tracer_ == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (!eventually([this] { return tracerOf(program_) == tracer_; })) {
+        throw std::runtime_error("strace did not attach to the program");
+    }
+}
+
+DelayedSystemCalls::~DelayedSystemCalls() {
+    kill(tracer_, SIGTERM);  // strace detaches and lets the held call go on
+    waitpid(tracer_, nullptr, 0);
+}
+
+bool DelayedSystemCalls::waitUntilHeld() const {
+    return eventually([this] {
+        if (stateOf(program_) != 't') {
+            return false;
+        }
+        // Stopped by its tracer in this call, and not only while strace attaches elsewhere.
+        std::ifstream syscall("/proc/" + std::to_string(program_) + "/syscall");
+        long number = -1;
+        return static_cast<bool>(syscall >> number) && number == number_;
+    });
 }

@@ -30,6 +30,7 @@ enum class Seat {
     outputElsewhere,         // the same, but standard output goes to /dev/null
     notControllingTerminal,  // standard streams on it, in a session without a terminal
     orphanedBackgroundJob,   // a background job whose parent has gone: no shell takes it back
+    nonBlockingInput,        // the controlling terminal, left non-blocking by an earlier program
 };
 
 // The program on the slave side of a fresh pseudo-terminal. The test keeps its own descriptor
@@ -58,6 +59,7 @@ public:
     // Waits for the program to end; false when it is still running after the patience.
     bool waitForEnd();
     int status() const { return status_; }
+    pid_t pid() const { return pid_; }
     void sendSignal(int signal) const;
 
     // Closes the terminal's master side, as when a terminal window is closed.
@@ -76,4 +78,25 @@ private:
     int status_ = 0;
     bool ended_ = false;
     std::string screen_;
+};
+
+// While an object lives, the program's calls of one system call are each held up for 1.5 s
+// before they start (strace's injected delay), so that what the test does meanwhile certainly
+// happens between the calls before it and that one.
+class DelayedSystemCalls {
+public:
+    // call is the system call's name for strace, number its number (SYS_read, say).
+    DelayedSystemCalls(pid_t pid, const std::string& call, long number);
+    ~DelayedSystemCalls();
+    DelayedSystemCalls(const DelayedSystemCalls&) = delete;
+    DelayedSystemCalls& operator=(const DelayedSystemCalls&) = delete;
+
+    // Waits until the program is held at the start of a delayed call; false when it never is
+    // (the program may have ended, having made the call before strace was ready).
+    bool waitUntilHeld() const;
+
+private:
+    pid_t program_;
+    long number_;
+    pid_t tracer_ = -1;
 };

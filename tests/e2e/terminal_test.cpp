@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -49,8 +52,6 @@ protected:
             "1 3\r\nLa frazione risultato della somma e':  5/6\r\n\r\n" + kPausePrompt))
             << session->screen();
         ASSERT_TRUE(session->waitForKeyMode()) << "the program never waited for a single key";
-        std::this_thread::sleep_for(milliseconds(300));
-        ASSERT_TRUE(session->running()) << "the program did not wait for a key";
     }
 
     // Expects the program to have ended by itself with status 0, the pause prompt shown once
@@ -97,24 +98,14 @@ TEST_P(PauseOnTerminal, EndsOnOneKeyAndGivesTheTerminalBack) {
     EXPECT_EQ(session->nextLineRead(), "z\n") << "the key left bytes behind for the next reader";
 }
 
-// A paste, whole or delivered a byte at a time (80 pieces, more than any count of pieces the
-// burst could be bounded by), with a command line in it that must not reach the shell; and
-// Ctrl-C pressed just after the key, while the rest of its burst is awaited.
-std::vector<std::string> bytesOf(const std::string& text) {
-    std::vector<std::string> bytes;
-    for (char c : text) {
-        bytes.emplace_back(1, c);
-    }
-    return bytes;
-}
-
+// A paste with a command line in it that must not reach the shell; and Ctrl-C pressed just
+// after the key, while the rest of its burst is awaited.
 const std::string kPaste = "x" + std::string(100, 'b') + "\recho LEAK\r";
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, PauseOnTerminal,
     testing::Values(WaitEnding{"a_letter", {"x"}, 0}, WaitEnding{"an_arrow_key", {"\x1b[A"}, 0},
                     WaitEnding{"a_long_paste", {kPaste}, 0},
-                    WaitEnding{"a_paste_a_byte_every_5_ms", bytesOf(kPaste.substr(0, 80)), 0, milliseconds(5)},
                     WaitEnding{"end_of_input", {"\x04"}, 0},
                     WaitEnding{"ctrl_c", {"\x03"}, SIGINT},
                     WaitEnding{"ctrl_backslash", {"\x1c"}, SIGQUIT},
@@ -162,6 +153,56 @@ INSTANTIATE_TEST_SUITE_P(KillingSignals, SignalDuringPause, testing::ValuesIn(en
                                                        : std::string(sigabbrev_np(signal));
                          });
 
+TEST_F(AtThePause, WaitsForAKey) {
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(session->running()) << "the program did not wait for a key";
+    session->type("x");
+    expectEndedByAKey();
+}
+
+// Ctrl-C typed after a key was reported and before it was read: the terminal discards the key
+// as it signals, so a read that waited would hold the signal up until another key. The read
+// is held up so that Ctrl-C certainly falls between. (A key read before strace was ready ends
+// the wait: that attempt did not happen as meant, and another is made.)
+TEST(PauseOnTerminal, SignalKeyBetweenAKeyAndItsReadEndsTheWait) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TerminalSession session(programUnderTest().command);
+        session.type("1 2 1 3\r");
+        ASSERT_TRUE(session.waitForScreen(kPausePrompt));
+        ASSERT_TRUE(session.waitForKeyMode());
+        {
+            const DelayedSystemCalls delayedReads(session.pid(), "read", SYS_read);
+            session.type("x");
+            if (!delayedReads.waitUntilHeld()) {
+                continue;
+            }
+            session.type("\x03");
+        }
+        ASSERT_TRUE(session.waitForEnd()) << "Ctrl-C waits for another key";
+        ASSERT_TRUE(WIFSIGNALED(session.status()));
+        EXPECT_EQ(WTERMSIG(session.status()), SIGINT);
+        EXPECT_TRUE(session.lineModeAndEcho()) << "echo and line mode were not given back";
+        return;
+    }
+    FAIL() << "the key was read before strace could hold the read, in each of 3 attempts";
+}
+
+// Ctrl-Z, then a key at once: the stop came first, so the key does not answer the wait. The
+// wait for input is held up so that both certainly arrive before it looks. (Here the kernel
+// drops the stop, as the program leads its session; the wait goes on for a new key.)
+TEST_F(AtThePause, KeyRightAfterCtrlZIsNotTheAnswer) {
+    {
+        const DelayedSystemCalls delayedWaits(session->pid(), "pselect6", SYS_pselect6);
+        ASSERT_TRUE(delayedWaits.waitUntilHeld()) << "the program never waited for input";
+        session->type("\x1a" "x");
+        std::this_thread::sleep_for(milliseconds(2000));
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(session->running()) << "the key after Ctrl-Z ended the wait";
+    session->type("y");
+    expectEndedByAKey();
+}
+
 TEST_F(AtThePause, HangUpEndsTheWait) {
     session->hangUp();
     EXPECT_TRUE(session->waitForEnd()) << "still waiting after the terminal went away";
@@ -189,14 +230,97 @@ TEST_F(AtThePause, StopThatCannotHappenChangesNothing) {
     expectEndedByAKey();
 }
 
-// A key typed after the burst's quiet interval (as a held key's repeats are) is not part of the
-// burst: like any program's unread input, it is left for whatever reads the terminal next.
-TEST_F(AtThePause, KeyAfterTheBurstIsLeftForTheNextReader) {
-    session->type("x");
-    std::this_thread::sleep_for(milliseconds(100));
-    session->type("y");
-    ASSERT_TRUE(session->waitForEnd());
-    EXPECT_EQ(session->nextLineRead(), "yz\n");
+// The burst's bounds: bytes less than 20 ms apart belong to it, for at most a second after the
+// key; a key after a quiet interval, or after that second, is left for whatever reads next.
+// These tests keep time themselves, and a loaded machine can make them late: each attempt
+// measures the gaps it really made and counts only when they were as meant; a few attempts
+// are made before the test says it could not keep its timing.
+class Burst : public testing::Test {
+protected:
+    static constexpr int kAttempts = 5;
+
+    // Types each byte of text gap after the one before; returns the largest gap it made.
+    static milliseconds typeBytesApart(TerminalSession& session, const std::string& text, milliseconds gap) {
+        using Clock = std::chrono::steady_clock;
+        auto due = Clock::now();
+        auto last = due;
+        milliseconds largest{0};
+        for (char byte : text) {
+            std::this_thread::sleep_until(due);
+            const auto sent = Clock::now();
+            session.type(std::string(1, byte));
+            if (due != last) {
+                largest = std::max(largest, std::chrono::duration_cast<milliseconds>(sent - last));
+            }
+            last = sent;
+            due += gap;
+        }
+        return largest;
+    }
+
+    static std::unique_ptr<TerminalSession> atThePause() {
+        auto session = std::make_unique<TerminalSession>(programUnderTest().command);
+        session->type("1 2 1 3\r");
+        EXPECT_TRUE(session->waitForScreen(kPausePrompt)) << session->screen();
+        EXPECT_TRUE(session->waitForKeyMode());
+        return session;
+    }
+};
+
+// A paste the terminal delivers a byte every 5 ms (80 pieces, more than any count of pieces
+// the burst could be bounded by) is one burst: none of it reaches the next reader.
+TEST_F(Burst, PasteInPiecesIsDroppedWhole) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto session = atThePause();
+        const milliseconds largest = typeBytesApart(*session, kPaste.substr(0, 80), milliseconds(5));
+        ASSERT_TRUE(session->waitForEnd());
+        if (largest < milliseconds(15)) {
+            EXPECT_EQ(session->nextLineRead(), "z\n") << "the paste left bytes behind for the next reader";
+            EXPECT_TRUE(session->waitForScreen(kPausePrompt + "\r\n")) << "the paste was echoed";
+            return;
+        }
+    }
+    FAIL() << "could not type 5 ms apart in " << kAttempts << " attempts: the machine is too busy";
+}
+
+// A key 35 ms after the last byte is past the 20 ms quiet interval: it is the next reader's.
+// (The program may see it late on a loaded machine, as part of the burst; one attempt in a few
+// must leave it.)
+TEST_F(Burst, KeyAfterAQuietIntervalIsLeftForTheNextReader) {
+    int timed = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto session = atThePause();
+        const milliseconds gap = typeBytesApart(*session, "xy", milliseconds(35));
+        ASSERT_TRUE(session->waitForEnd());
+        const std::string next = session->nextLineRead();
+        if (gap < milliseconds(35) || gap > milliseconds(45)) {
+            continue;
+        }
+        ++timed;
+        if (next == "yz\n") {
+            return;
+        }
+    }
+    FAIL() << "the key after a quiet interval was dropped in each of " << timed << " timed attempts";
+}
+
+// Bytes that never stop arriving end the burst a second after the key: the program ends while
+// they still come, and what comes after reaches the next reader.
+TEST_F(Burst, EndsASecondAfterTheKey) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto session = atThePause();
+        const milliseconds firstSecond = typeBytesApart(*session, std::string(180, 'b'), milliseconds(5));
+        const bool endedBeforeTheBytes = !session->running();
+        const milliseconds rest = typeBytesApart(*session, std::string(200, 'b'), milliseconds(5));
+        ASSERT_TRUE(session->waitForEnd());
+        if (firstSecond >= milliseconds(15) || rest >= milliseconds(15)) {
+            continue;
+        }
+        EXPECT_FALSE(endedBeforeTheBytes) << "the burst ended within the first 0.9 s of steady bytes";
+        EXPECT_NE(session->nextLineRead(), "z\n") << "the burst went on as long as the bytes came";
+        return;
+    }
+    FAIL() << "could not type 5 ms apart in " << kAttempts << " attempts: the machine is too busy";
 }
 
 // Where nobody can see the result, or the keys do not reach the program, there is no wait: the
@@ -227,6 +351,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnseenSeat{"output_not_on_the_terminal", Seat::outputElsewhere, false},
                     UnseenSeat{"not_the_controlling_terminal", Seat::notControllingTerminal, true}),
     [](const testing::TestParamInfo<UnseenSeat>& seatInfo) { return std::string(seatInfo.param.name); });
+
+// An earlier program left the terminal non-blocking: the dialogue still waits for the typing.
+TEST(Dialogue, WaitsForTheTypingOnANonBlockingTerminal) {
+    TerminalSession session(programUnderTest().command, Seat::nonBlockingInput);
+    ASSERT_TRUE(session.waitForScreen(kTitleAndFirstPrompt)) << session.screen();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(session.screen(), kTitleAndFirstPrompt) << "the program read no input and went on";
+    session.type("1 2 1 3\r");
+    EXPECT_TRUE(session.waitForScreen("La frazione risultato della somma e':  5/6\r\n")) << session.screen();
+    ASSERT_TRUE(session.waitForKeyMode());
+    session.type("x");
+    EXPECT_TRUE(session.waitForEnd());
+}
 
 // An orphaned background job cannot be stopped to wait for the terminal, and no shell will
 // bring it to the foreground: its wait ends at once, as a read of the terminal would fail.

@@ -1,5 +1,10 @@
-// The final wait for a key, the program's one platform-dependent piece.
+// What differs between the hosts the program runs on: the console's input made ready for the
+// dialogue, and the final wait for a key. The dialogue itself is the same everywhere.
 #pragma once
+
+// Makes the dialogue's reads of standard input wait for what the person types. On a POSIX
+// terminal, another program may have left it non-blocking, whose reads find nothing at once.
+void prepareInput();
 
 // Keeps the console open until the user has read the result: writes a pause prompt and, when
 // a person is at the keyboard, waits for one key press. On Windows it is the command
