@@ -2,6 +2,8 @@
 # beside the zip in the build folder: per machine, into Program Files, with a Start-menu
 # shortcut and an Apps & features entry. Same source, same bytes: wixl's own random package
 # code and current time are replaced by ones derived from the version and the release's time.
+# What wixl leaves out is then written into the tables: the program's file version, the
+# database's code page, and an upgrade bound that takes in the same version.
 find_program(WIXL wixl REQUIRED)          # Debian package wixl
 find_program(MSIBUILD msibuild REQUIRED)  # Debian package msitools
 find_program(FAKETIME faketime REQUIRED)  # Debian package faketime
@@ -40,6 +42,15 @@ execute_process(COMMAND date -u -d @${SOMMA_RELEASE_TIME} "+%Y-%m-%d %H:%M:%S"
                 OUTPUT_VARIABLE release_clock OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 # The cabinet records its files' times, and the summary the time wixl runs at: the release's.
 set(at_release_time ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "@${release_clock}")
+# The program's version, so that Windows Installer replaces it as a versioned file.
+set(file_version "UPDATE `File` SET `Version` = '${PROJECT_VERSION}.0' WHERE `File` = 'Program'")
+# Attributes 1 (migrate features) + 512 (VersionMaxInclusive): the other machine's installer of
+# the same version is replaced too, so that only one is ever installed.
+set(upgrade_inclusive "UPDATE `Upgrade` SET `Attributes` = 513 WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
+file(WRITE ${SOMMA_STAGE}/_ForceCodepage.idt "
+
+1252	_ForceCodepage
+")
 set(staged ${SOMMA_STAGE}/somma-frazioni.exe ${SOMMA_STAGE}/LEGGIMI.txt ${SOMMA_STAGE}/somma-frazioni.ico)
 add_custom_command(
     OUTPUT ${SOMMA_INSTALLER}
@@ -50,7 +61,9 @@ add_custom_command(
     COMMAND ${at_release_time} ${WIXL} --arch ${installer_arch} --output ${SOMMA_INSTALLER} somma-frazioni.wxs
     COMMAND ${at_release_time} ${MSIBUILD} ${SOMMA_INSTALLER} -s "Somma di frazioni" ${SOMMA_PUBLISHER}
             "${installer_template}" "{${SOMMA_PACKAGE_CODE}}"
-    DEPENDS somma-frazioni ${installer_source} ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${SOMMA_ICON}
+    COMMAND ${at_release_time} ${PROJECT_SOURCE_DIR}/cmake/finish-windows-installer.sh ${SOMMA_INSTALLER}
+            ${PROJECT_VERSION}.0
+    DEPENDS somma-frazioni ${installer_source} ${PROJECT_SOURCE_DIR}/cmake/finish-windows-installer.sh ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${SOMMA_ICON}
     WORKING_DIRECTORY ${SOMMA_STAGE}
     COMMENT "Writing the Windows installer ${SOMMA_INSTALLER}"
     VERBATIM)

@@ -34,6 +34,12 @@ for exec_key in Exec TryExec; do
     [[ -x $prefix/bin/$(key $exec_key) ]] || fail "$exec_key=$(key $exec_key) is not the installed program"
 done
 [[ $(key Terminal) == true ]] || fail "the entry must open a terminal"
+# What the menu shows, the same name as the Windows Start menu's, and the words its search finds
+# the program by.
+[[ $(key Name) == "Somma di frazioni" ]] || fail "the menu shows the name '$(key Name)'"
+for word in frazioni somma numeratore denominatore matematica; do
+    [[ ";$(key Keywords)" == *";$word;"* ]] || fail "a search for '$word' does not find the entry"
+done
 [[ $(key Categories) == "Education;Math;" ]] || fail "the entry belongs under Education and Math"
 icon=$(key Icon)
 [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon names no installed icon"

@@ -5,10 +5,11 @@
 # key; the window manager's close; the window destroyed): the window shows the exact dialogue
 # (xterm logs the bytes it receives), stays open on the result, then program and window are
 # gone within seconds, and nothing is left running.
-# Usage: menu-window.sh BUILD_DIR [PICTURE]   (PICTURE: a PNG of the window at the result)
+# Usage: menu-window.sh BUILD_DIR PAUSE_PROMPT [PICTURE]   (PICTURE: a PNG of the window)
 set -euo pipefail
 build=$1
-picture=${2:-}
+pause_prompt=$2
+picture=${3:-}
 
 source "$(dirname "$0")/../e2e/private-x-display.sh"
 work=$(mktemp -d)
@@ -28,7 +29,10 @@ entry=$(echo "$prefix"/share/applications/*.desktop)
 
 start_private_x_display "$work"
 
-pause_prompt="Premere un tasto per continuare . . . "
+# The terminal the launcher opens is the one this test drives, whatever else is installed: the
+# launcher looks for terminals it knows in PATH, and finds xterm alone there.
+mkdir "$work/terminals"
+ln -s "$(command -v xterm)" "$work/terminals/xterm"
 dialogue=$'Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  1 2\r\n'
 dialogue+=$'Leggi la seconda frazione (num den):  1 3\r\nLa frazione risultato della somma e\':  5/6\r\n\r\n'
 dialogue+=$pause_prompt
@@ -41,7 +45,7 @@ for ending in key close destroy; do
     started=$(date +%s%N)
     log=$work/$ending.log
     printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$log" | xrdb -merge
-    PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share gio launch "$entry" 2>/dev/null &
+    PATH=$prefix/bin:$work/terminals XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" 2>/dev/null &
     launcher=$!
     # The terminal's top window, once the window manager shows it and it names its process.
     terminal_window() {

@@ -6,7 +6,7 @@
 # Usage: installer-under-wine.sh MSI PIPE_TEST WINE64 WINESERVER PROGRAM_LOADER 32|64 VERSION PUBLISHER
 set -euo pipefail
 msi=$(realpath "$1")
-pipe_test=$2
+pipe_test=$(realpath "$2")
 wine=$3
 wineserver=$4
 loader=$5
@@ -51,6 +51,22 @@ shortcut_icon=$(msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == 
 [[ -n $shortcut_icon ]] && msiinfo export "$msi" Icon | grep -q "^$shortcut_icon" ||
     fail "the Start-menu shortcut has no icon of the installer's"
 
+# What the installer's tables and summary say, as a review of a Windows installer reads them.
+property() { msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' -v name="$1" '$1 == name { print $2 }'; }
+# The upgrade code of every release: a changed one would install beside the old version.
+[[ $(property UpgradeCode) == "{BDAE905D-DC30-43BD-BF32-BD8404BB1807}" ]] ||
+    fail "the upgrade code is not the releases' own: $(property UpgradeCode)"
+[[ $(property ALLUSERS) == 1 ]] || fail "the installer is not per machine (ALLUSERS '$(property ALLUSERS)')"
+[[ $(property ARPNOMODIFY) == 1 ]] || fail "Apps & features offers to modify the program"
+summary=$(msiinfo suminfo "$msi")
+grep -qx 'Version: 400 (190)' <<<"$summary" || fail "the installer does not run on Windows Vista's Windows Installer 4.0"
+grep -q '^Comments: Installa Somma di frazioni' <<<"$summary" || fail "the summary's comments are not Italian"
+file_version=$(msiinfo export "$msi" File | tr -d '\r' | awk -F'\t' '$1 == "Program" { print $5 }')
+[[ $file_version == "$version.0" ]] || fail "the program's file version is '$file_version'"
+msiinfo export "$msi" LaunchCondition | grep -q 'Una versione più recente di Somma di frazioni è già installata' ||
+    fail "the downgrade message is not in proper Italian"
+[[ $(msiinfo export "$msi" _ForceCodepage | tr -d '\r' | grep -c '^1252') == 1 ]] || fail "the database's code page is not 1252"
+
 # One server for the whole test: Wine processes started while a server shuts down after its
 # last client can fail to start.
 mkdir -p "$WINEPREFIX"
@@ -71,6 +87,12 @@ echo "Apps & features: $name, $shown_version, $shown_publisher"
 [[ $name == "Somma di frazioni" ]] || fail "Apps & features shows the name '$name'"
 [[ $shown_version == "$version" ]] || fail "Apps & features shows the version '$shown_version'"
 [[ $shown_publisher == "$publisher" ]] || fail "Apps & features shows the publisher '$shown_publisher'"
+location=$(registry_value "$uninstall_key" InstallLocation)
+[[ $location == *'\somma-frazioni\' ]] || fail "Apps & features shows the install folder '$location'"
+[[ $(registry_value "$uninstall_key" NoModify) == 0x1 ]] || fail "Apps & features offers Modify"
+# Apps & features shows an installed product's icon from its advertised ProductIcon.
+"$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s "$view" 2>/dev/null | tr -d '\r' |
+    grep -q 'ProductIcon.*somma\.ico' || fail "Apps & features shows no icon"
 
 "$pipe_test" --gtest_brief=1 --windows "$loader" "$folder/somma-frazioni.exe" ||
     fail "the installed program fails the end-to-end table"

@@ -44,7 +44,14 @@ shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' | head -n 1
 pids+=($!)
 console_window() { window=$(xdotool search --onlyvisible --name 'somma-frazioni' 2>/dev/null | head -n 1) && [[ -n $window ]]; }
 eventually 60 console_window || fail "no console window opened"
-program_running() { pgrep -f 'somma-frazioni\.exe' >/dev/null; }
+# The program of this test's own Wine prefix: other runs of it on the machine are not looked at.
+program_running() {
+    local pid
+    for pid in $(pgrep -f 'somma-frazioni\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
 eventually 30 program_running || fail "the program is not running"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 2
