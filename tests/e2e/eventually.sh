@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that wait on a program or a screen.
 
 # Runs COMMAND... every 50 ms until it succeeds; fails when it still has not after SECONDS.

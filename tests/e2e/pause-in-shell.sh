@@ -239,7 +239,7 @@ typed_ahead_burst)
     wait_for_key_mode
     sleep 0.3
     pid=$(program_pid) || fail "text typed ahead of the prompt ended the wait"
-    type_text "x"$(printf 'b%.0s' $(seq 40))$'\r'"echo LEAK"$'\r'
+    type_text "x$(printf 'b%.0s' {1..40})"$'\r'"echo LEAK"$'\r'
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
     screen | grep -qx 'status=0' || fail "the program did not end with status 0"

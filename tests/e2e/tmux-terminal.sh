@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that look at a terminal as a person sees it: a terminal rendered by
 # tmux, on a tmux server of the test's own, whose one pane is the target "terminal".
 # The sourcing test starts the session (new-session -s terminal) and kills the server at exit.

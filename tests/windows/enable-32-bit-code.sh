@@ -44,9 +44,10 @@ if ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/n
         printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
             "$mirror" >"$backports"
     fi
-    apt-get update
+    # Another package manager (unattended upgrades) may hold the lock for minutes.
+    apt-get -o DPkg::Lock::Timeout=900 update
     # qemu-user 10 replaces bookworm's qemu-user-static, which it breaks.
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -t bookworm-backports qemu-user
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends -t bookworm-backports qemu-user
 fi
 
 binfmt=/proc/sys/fs/binfmt_misc
