@@ -8,13 +8,22 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # Debian package librsvg2-bin
 # lock has changed. The browser the tests drive is Debian's chromium, never a downloaded one.
 set(SOMMA_NPM_PACKAGES ${CMAKE_BINARY_DIR}/npm)
 set(npm_installed ${SOMMA_NPM_PACKAGES}/node_modules/.package-lock.json)
+# A build without tests needs only the page's own packages; a release may name a cache of them
+# (SOMMA_NPM_CACHE), so that its builds need no network.
+set(npm_options --no-audit --no-fund --loglevel=error --prefer-offline)
+if(NOT SOMMA_BUILD_TESTS)
+    list(APPEND npm_options --omit=dev)
+endif()
+if(DEFINED ENV{SOMMA_NPM_CACHE})
+    list(APPEND npm_options --cache $ENV{SOMMA_NPM_CACHE})
+endif()
 add_custom_command(
     OUTPUT ${npm_installed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SOMMA_NPM_PACKAGES}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/package.json
             ${PROJECT_SOURCE_DIR}/web/package-lock.json ${SOMMA_NPM_PACKAGES}
     COMMAND ${CMAKE_COMMAND} -E env PUPPETEER_SKIP_DOWNLOAD=1
-            ${NPM} ci --no-audit --no-fund --loglevel=error --prefix ${SOMMA_NPM_PACKAGES}
+            ${NPM} ci ${npm_options} --prefix ${SOMMA_NPM_PACKAGES}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
     COMMENT "Installing the page's npm packages from web/package-lock.json"
     VERBATIM)
@@ -39,4 +48,15 @@ add_custom_command(
             ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
     COMMENT "Laying out the page in ${SOMMA_WEB_PAGE}"
     VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${page_stamp})
+
+# The page's folder as released: a zip whose bytes are the same whoever builds it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(SOMMA_WEB_ZIP ${CMAKE_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION}-web.zip)
+add_custom_command(
+    OUTPUT ${SOMMA_WEB_ZIP}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/zip-folder.py ${SOMMA_WEB_PAGE} ${SOMMA_WEB_ZIP}
+            ${SOMMA_RELEASE_TIME}
+    DEPENDS ${page_stamp} ${PROJECT_SOURCE_DIR}/cmake/zip-folder.py
+    COMMENT "Zipping the page into ${SOMMA_WEB_ZIP}"
+    VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${page_stamp} ${SOMMA_WEB_ZIP})

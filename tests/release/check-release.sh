@@ -8,7 +8,8 @@
 #    Then a clone is built by another user (nobody, umask 077) in a deeper folder, and the
 #    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
 #    bytes again, and so must the Windows zips and installers made in the clone by the
-#    windows-x86 and windows-x64 workflow presets, with nothing set by hand.
+#    windows-x86 and windows-x64 workflow presets, and the page's zip made by the web preset,
+#    with nothing set by hand.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
@@ -44,6 +45,15 @@ same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     echo "same bytes: $3"
 }
 
+# The page's npm packages, from the lock file into a cache that every build below reads: a
+# build a year later, or by another user, needs no network for them.
+export SOMMA_NPM_CACHE=$work/npm-cache
+mkdir -p "$work/npm-warm"
+cp "$repository/web/package.json" "$repository/web/package-lock.json" "$work/npm-warm/"
+(cd "$work/npm-warm" && npm ci --omit=dev --no-audit --no-fund --loglevel=error --cache "$SOMMA_NPM_CACHE") ||
+    fail "the page's npm packages could not be installed"
+chmod -R a+rwX "$SOMMA_NPM_CACHE"
+
 echo "--- reprotest: the committed source built twice, the second time varied"
 source_tree=$work/source
 mkdir "$source_tree"
@@ -75,12 +85,22 @@ fi
     fail "scripts/package in a clone"
 }
 same_artifacts "$dist" "$clone/dist" "a clone built by ${as_other_user[2]:-$(id -un)} with umask 077"
-for preset in windows-x86 windows-x64; do
-    (cd "$clone" && env -u SOURCE_DATE_EPOCH "${as_other_user[@]}" cmake --workflow --preset "$preset") \
+# The page's zip from the web preset, built without its tests (they need a browser, not a
+# release).
+build_preset() { # Usage: build_preset PRESET
+    if [[ $1 == web ]]; then
+        cmake --preset web -DSOMMA_BUILD_TESTS=OFF && cmake --build --preset web
+    else
+        cmake --workflow --preset "$1"
+    fi
+}
+for preset in windows-x86 windows-x64 web; do
+    (cd "$clone" && export -f build_preset && env -u SOURCE_DATE_EPOCH "${as_other_user[@]}" bash -c "build_preset $preset") \
         >"$work/clone-$preset.log" 2>&1 || { tail -n 20 "$work/clone-$preset.log"; fail "the $preset preset"; }
-    for file in $(cd "$clone/build/$preset" && echo somma-frazioni-*.zip somma-frazioni-*.msi); do
-        cmp "$dist/$file" "$clone/build/$preset/$file" && echo "same bytes: $file from the $preset preset" ||
-            fail "$file from the $preset preset differs from the release's"
+    for file in "$clone/build/$preset"/somma-frazioni-*.{zip,msi}; do
+        [[ -e $file ]] || continue
+        cmp "$dist/$(basename "$file")" "$file" && echo "same bytes: $(basename "$file") from the $preset preset" ||
+            fail "$(basename "$file") from the $preset preset differs from the release's"
     done
 done
 
