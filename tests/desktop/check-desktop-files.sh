@@ -62,6 +62,8 @@ release_date=$(xml releases/release date)
 changelog_date=$(date -u -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)" +%F)
 [[ $release_version == "$version" ]] || fail "the metainfo's release is $release_version, not $version"
 [[ $release_date == "$changelog_date" ]] || fail "the metainfo's release date is $release_date, not $changelog_date"
+manual_date=$(sed -n 's/^\.TH [^ ]* 1 \([^ ]*\) .*/\1/p' "$prefix/share/man/man1/somma-frazioni.1")
+[[ $manual_date == "$changelog_date" ]] || fail "the manual page is dated $manual_date, not $changelog_date"
 # The maintainer's domain, reversed, starts the component ID.
 domain=$(sed -n 's/^Maintainer:.*@\([^>]*\)>.*/\1/p' "$source_dir/debian/control")
 reversed=$(tr . '\n' <<<"$domain" | tac | paste -sd .)
