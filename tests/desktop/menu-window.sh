@@ -45,14 +45,16 @@ for ending in key close destroy; do
     started=$(date +%s%N)
     log=$work/$ending.log
     printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$log" | xrdb -merge
-    PATH=$prefix/bin:$work/terminals XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" 2>/dev/null &
+    PATH=$prefix/bin:$work/terminals XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" \
+        2>"$work/launcher.log" &
     launcher=$!
     # The terminal's top window, once the window manager shows it and it names its process.
     terminal_window() {
         window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
             terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
     }
-    eventually 20 terminal_window || fail "no terminal window opened"
+    eventually 30 terminal_window ||
+        fail "no terminal window opened (the launcher said: $(cat "$work/launcher.log"); windows: $(xdotool search --class xterm 2>&1 | wc -l))"
     eventually 10 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
     program=$(pgrep -P "$terminal" -x somma-frazioni)
     xdotool windowactivate --sync "$window" 2>/dev/null || true

@@ -90,8 +90,9 @@ echo "Apps & features: $name, $shown_version, $shown_publisher"
 location=$(registry_value "$uninstall_key" InstallLocation)
 [[ $location == *'\somma-frazioni\' ]] || fail "Apps & features shows the install folder '$location'"
 [[ $(registry_value "$uninstall_key" NoModify) == 0x1 ]] || fail "Apps & features offers Modify"
-# Apps & features shows an installed product's icon from its advertised ProductIcon.
-"$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s "$view" 2>/dev/null | tr -d '\r' |
+# Apps & features shows an installed product's icon from its advertised ProductIcon, which
+# Windows Installer keeps in the 64-bit registry view for either kind of product.
+"$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s /reg:64 2>/dev/null | tr -d '\r' |
     grep -q 'ProductIcon.*somma\.ico' || fail "Apps & features shows no icon"
 
 "$pipe_test" --gtest_brief=1 --windows "$loader" "$folder/somma-frazioni.exe" ||
