@@ -3,14 +3,16 @@
 
 #include <string>
 
+// The dialogue's texts, as every suite expects them.
+inline const std::string kTitle = "Programma che legge la somma di due frazioni.";
+inline const std::string kFirstPrompt = "Leggi la prima frazione (num den):  ";
+inline const std::string kSecondPrompt = "Leggi la seconda frazione (num den):  ";
+inline const std::string kResultText = "La frazione risultato della somma e':  ";
+
 // Everything the dialogue writes when its result is result, up to the pause: the title, both
 // prompts, the result line and the empty line after it.
 inline std::string dialogueWithResult(const std::string& result) {
-    return "Programma che legge la somma di due frazioni.\n"
-           "Leggi la prima frazione (num den):  "
-           "Leggi la seconda frazione (num den):  "
-           "La frazione risultato della somma e':  " +
-           result + "\n\n";
+    return kTitle + "\n" + kFirstPrompt + kSecondPrompt + kResultText + result + "\n\n";
 }
 
 struct DialogueCase {

@@ -1,5 +1,6 @@
 // The real executable on a pseudo-terminal, for what only a terminal shows: prompts on the
 // screen before input is awaited, and the final wait for one key press.
+#include "dialogue_cases.hpp"
 #include "program_under_test.hpp"
 #include "terminal_session.hpp"
 
@@ -22,8 +23,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kTitleAndFirstPrompt =
-    "Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  ";
+const std::string kTitleAndFirstPrompt = kTitle + "\r\n" + kFirstPrompt;
 const std::string kPausePrompt = SOMMA_PAUSE_PROMPT;
 
 std::size_t timesShown(const std::string& screen, const std::string& text) {
@@ -44,12 +44,12 @@ protected:
         EXPECT_EQ(session->screen(), kTitleAndFirstPrompt) << "the program wrote more before input";
 
         session->type("1 2\r");
-        ASSERT_TRUE(session->waitForScreen("1 2\r\nLeggi la seconda frazione (num den):  "))
+        ASSERT_TRUE(session->waitForScreen("1 2\r\n" + kSecondPrompt))
             << session->screen();
 
         session->type("1 3\r");
         ASSERT_TRUE(session->waitForScreen(
-            "1 3\r\nLa frazione risultato della somma e':  5/6\r\n\r\n" + kPausePrompt))
+            "1 3\r\n" + kResultText + "5/6\r\n\r\n" + kPausePrompt))
             << session->screen();
         ASSERT_TRUE(session->waitForKeyMode()) << "the program never waited for a single key";
     }
@@ -359,7 +359,7 @@ TEST(Dialogue, WaitsForTheTypingOnANonBlockingTerminal) {
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(session.screen(), kTitleAndFirstPrompt) << "the program read no input and went on";
     session.type("1 2 1 3\r");
-    EXPECT_TRUE(session.waitForScreen("La frazione risultato della somma e':  5/6\r\n")) << session.screen();
+    EXPECT_TRUE(session.waitForScreen(kResultText + "5/6\r\n")) << session.screen();
     ASSERT_TRUE(session.waitForKeyMode());
     session.type("x");
     EXPECT_TRUE(session.waitForEnd());
