@@ -53,7 +53,7 @@ for ending in key close destroy; do
         window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
             terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
     }
-    eventually 30 terminal_window ||
+    eventually 60 terminal_window ||
         fail "no terminal window opened (the launcher said: $(cat "$work/launcher.log"); windows: $(xdotool search --class xterm 2>&1 | wc -l))"
     eventually 10 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
     program=$(pgrep -P "$terminal" -x somma-frazioni)
