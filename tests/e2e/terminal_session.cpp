@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -150,6 +151,22 @@ std::string TerminalSession::nextLineRead() {
         }
     }
     return line;
+}
+
+int TerminalSession::inputQueued() const {
+    int queued = 0;
+    return ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
+}
+
+bool TerminalSession::signalPending(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            pending |= std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    return (pending >> (signal - 1) & 1U) != 0;
 }
 
 // A session leader keeps the terminal, with itself in the foreground. Its child starts the

@@ -68,6 +68,14 @@ public:
     // What a program reading the terminal after this one would read of one typed line.
     std::string nextLineRead();
 
+    // How many typed bytes the terminal holds for its reader. Typed keys reach it a moment
+    // after they are typed (the kernel processes them in the background).
+    int inputQueued() const;
+
+    // Whether the program has signal pending: generated (a signal key the terminal has
+    // processed, say) and not yet delivered, as while the program blocks it.
+    bool signalPending(int signal) const;
+
 private:
     void startOrphanedBackgroundJob(std::vector<char*>& argv);
 

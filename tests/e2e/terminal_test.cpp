@@ -177,6 +177,8 @@ TEST(PauseOnTerminal, SignalKeyBetweenAKeyAndItsReadEndsTheWait) {
                 continue;
             }
             session.type("\x03");
+            // The read goes on only once the terminal has processed Ctrl-C, discarding the key.
+            ASSERT_TRUE(eventually([&] { return session.signalPending(SIGINT); })) << "Ctrl-C was not processed";
         }
         ASSERT_TRUE(session.waitForEnd()) << "Ctrl-C waits for another key";
         ASSERT_TRUE(WIFSIGNALED(session.status()));
@@ -195,7 +197,10 @@ TEST_F(AtThePause, KeyRightAfterCtrlZIsNotTheAnswer) {
         const DelayedSystemCalls delayedWaits(session->pid(), "pselect6", SYS_pselect6);
         ASSERT_TRUE(delayedWaits.waitUntilHeld()) << "the program never waited for input";
         session->type("\x1a" "x");
-        std::this_thread::sleep_for(milliseconds(2000));
+        // The wait goes on only once the terminal has processed both: the stop noted, the key
+        // queued behind it.
+        ASSERT_TRUE(eventually([&] { return session->signalPending(SIGTSTP) && session->inputQueued() == 1; }))
+            << "Ctrl-Z and the key were not processed";
     }
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(session->running()) << "the key after Ctrl-Z ended the wait";
