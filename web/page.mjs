@@ -91,6 +91,9 @@ function delay(ms) {
 class ProgramRun {
   constructor() {
     this.ended = false;
+    // What the terminal holds for the program beyond what its reads returned: a read in line
+    // mode returns one line at a time, as a terminal's does, and the rest waits here.
+    this.held = [];
     this.interrupted = new Promise((resolve) => { this.interrupt = resolve; });
     this.signals = slave.onSignal((signal) => {
       if (signal === 'SIGINT' || signal === 'SIGQUIT') {
@@ -116,24 +119,39 @@ class ProgramRun {
     slave.write(Array.from(bytes));
   }
 
+  // Resolves with what the program reads: at most one line, or nothing at end of input (Ctrl-D
+  // on an empty line).
   async readInput(capacity) {
-    setState('reading');
-    if (!slave.readable) {
-      await this.untilReadable();
+    if (this.held.length === 0) {
+      setState('reading');
+      if (!slave.readable) {
+        await this.untilReadable();
+      }
+      setState('running');
+      this.held = slave.read();
     }
-    setState('running');
-    return Uint8Array.from(slave.read(capacity));
+    const lineEnd = this.held.indexOf(10);
+    const length = Math.min(capacity, lineEnd === -1 ? this.held.length : lineEnd + 1);
+    return Uint8Array.from(this.held.splice(0, length));
+  }
+
+  // Discards whatever was typed and not yet read.
+  dropTypedAhead() {
+    this.held = [];
+    slave.read();
   }
 
   // The wait keeps the result on the screen until it has been read: a key typed before the
   // prompt was shown is dropped, and so is the rest of the burst that holds the key.
   async awaitKey() {
     slave.ioctl('TCSETS', singleKeyMode);
-    slave.read();
+    this.dropTypedAhead();
     setState('waiting-for-key');
-    while (!slave.readable) {
+    // Held input is the terminal's as much as what the line discipline has: either is a key.
+    while (this.held.length === 0 && !slave.readable) {
       await this.untilReadable();
     }
+    this.held = [];
     const burstEnd = performance.now() + BURST_LIMIT_MS;
     do {
       slave.read();

@@ -305,9 +305,9 @@ await check('Ctrl-C ends the program, at a prompt and at the final wait', async 
 });
 
 await check('the final wait drops what was typed ahead, and the rest of its burst', async () => {
-  // Text that arrives with the fractions, before the prompt is shown; then a key with more
-  // text in the same burst, as a paste brings it.
-  await paste(page, '1 2 1 3\nxyz');
+  // Lines that arrive with the fractions, before the prompt is shown, and part of another;
+  // then a key with more text in the same burst, as a paste brings it.
+  await paste(page, '1 2 1 3\nxyz\nuvw\nrst');
   await waitForState(page, 'waiting-for-key');
   await new Promise((resolve) => setTimeout(resolve, 300));
   expectEqual(await page.evaluate(() => window.sommaFrazioni.state), 'waiting-for-key', 'typed-ahead text ended the wait');
