@@ -53,8 +53,13 @@ for ending in key close destroy; do
         window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
             terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
     }
-    eventually 60 terminal_window ||
-        fail "no terminal window opened (the launcher said: $(cat "$work/launcher.log"); windows: $(xdotool search --class xterm 2>&1 | wc -l))"
+    eventually 60 terminal_window || {
+        for candidate in $(xdotool search --class xterm 2>/dev/null); do
+            echo "xterm window $candidate: $(xwininfo -id "$candidate" | grep -E 'Map State|geometry' | paste -sd ' '), pid $(xdotool getwindowpid "$candidate" 2>&1)"
+        done
+        echo "window manager: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1); openbox: $(pgrep -x openbox | wc -l) running"
+        fail "no terminal window opened (the launcher said: $(cat "$work/launcher.log"))"
+    }
     eventually 10 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
     program=$(pgrep -P "$terminal" -x somma-frazioni)
     xdotool windowactivate --sync "$window" 2>/dev/null || true
