@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -242,10 +244,34 @@ TEST_F(AtThePause, StopThatCannotHappenChangesNothing) {
 // are made before the test says it could not keep its timing.
 class Burst : public testing::Test {
 protected:
-    static constexpr int kAttempts = 5;
+    // While it lives, this thread runs before every ordinary one, where the system allows it.
+    class RealTimePriority {
+    public:
+        RealTimePriority() : changed_(pthread_getschedparam(pthread_self(), &policy_, &before_) == 0) {
+            const sched_param realTime{1};
+            changed_ = changed_ && pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+        }
+        ~RealTimePriority() {
+            if (changed_) {
+                pthread_setschedparam(pthread_self(), policy_, &before_);
+            }
+        }
+        RealTimePriority(const RealTimePriority&) = delete;
+        RealTimePriority& operator=(const RealTimePriority&) = delete;
 
-    // Types each byte of text gap after the one before; returns the largest gap it made.
+    private:
+        int policy_ = SCHED_OTHER;
+        sched_param before_{};
+        bool changed_;
+    };
+
+    static constexpr int kAttempts = 8;
+
+    // Types each byte of text gap after the one before; returns the largest gap it made. The
+    // typing runs at a real-time priority where the system allows it (as root), so that other
+    // work on a busy machine does not hold it up.
     static milliseconds typeBytesApart(TerminalSession& session, const std::string& text, milliseconds gap) {
+        const RealTimePriority priority;
         using Clock = std::chrono::steady_clock;
         auto due = Clock::now();
         auto last = due;
