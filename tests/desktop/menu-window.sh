@@ -30,9 +30,18 @@ entry=$(echo "$prefix"/share/applications/*.desktop)
 start_private_x_display "$work"
 
 # The terminal the launcher opens is the one this test drives, whatever else is installed: the
-# launcher looks for terminals it knows in PATH, and finds xterm alone there.
-mkdir "$work/terminals"
-ln -s "$(command -v xterm)" "$work/terminals/xterm"
+# launcher looks in PATH for the terminals GLib knows, in its order (xterm last), so it is given
+# a PATH with every program of the machine's but those others.
+others_glib_knows=" gnome-terminal mate-terminal xfce4-terminal tilix konsole nxterm color-xterm rxvt dtterm "
+mkdir "$work/path"
+IFS=: read -ra directories <<<"$PATH"
+for directory in "${directories[@]}"; do
+    for program in "$directory"/*; do
+        name=${program##*/}
+        [[ $others_glib_knows == *" $name "* || -e $work/path/$name || ! -x $program ]] ||
+            ln -s "$program" "$work/path/$name"
+    done
+done
 dialogue=$'Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  1 2\r\n'
 dialogue+=$'Leggi la seconda frazione (num den):  1 3\r\nLa frazione risultato della somma e\':  5/6\r\n\r\n'
 dialogue+=$pause_prompt
@@ -45,7 +54,7 @@ for ending in key close destroy; do
     started=$(date +%s%N)
     log=$work/$ending.log
     printf 'XTerm*logging: true\nXTerm*logFile: %s\n' "$log" | xrdb -merge
-    PATH=$prefix/bin:$work/terminals XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" \
+    PATH=$prefix/bin:$work/path XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" \
         2>"$work/launcher.log" &
     launcher=$!
     # The terminal's top window, once the window manager shows it and it names its process.
