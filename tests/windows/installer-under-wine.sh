@@ -14,16 +14,9 @@ bits=$6
 version=$7
 publisher=$8
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-# Wine's menu builder would copy the shortcut into this machine's own desktop menus.
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-cleanup() {
-    "$wineserver" --kill 2>/dev/null || true
-    "$wineserver" --wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/fresh-wine-prefix.sh"
+make_wine_prefix
+trap remove_wine_prefix EXIT
 failed=0
 fail() {
     echo "FAILED: $1"
@@ -31,7 +24,7 @@ fail() {
 }
 
 cd "$work" # msiinfo writes a table's binary streams into a folder of the current one
-product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+product=$(msi_property "$msi" ProductCode)
 if ((bits == 64)); then
     folder="$WINEPREFIX/drive_c/Program Files/somma-frazioni"
     view=/reg:64
@@ -40,7 +33,6 @@ else
     view=/reg:32
 fi
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
-shortcuts() { find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' 2>/dev/null; }
 registry_value() { # Usage: registry_value KEY NAME
     "$wine" reg query "$1" /v "$2" "$view" 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
@@ -52,7 +44,7 @@ shortcut_icon=$(msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == 
     fail "the Start-menu shortcut has no icon of the installer's"
 
 # What the installer's tables and summary say, as a review of a Windows installer reads them.
-property() { msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' -v name="$1" '$1 == name { print $2 }'; }
+property() { msi_property "$msi" "$1"; }
 # The upgrade code of every release: a changed one would install beside the old version.
 [[ $(property UpgradeCode) == "{BDAE905D-DC30-43BD-BF32-BD8404BB1807}" ]] ||
     fail "the upgrade code is not the releases' own: $(property UpgradeCode)"
@@ -67,19 +59,14 @@ msiinfo export "$msi" LaunchCondition | grep -q 'Una versione più recente di So
     fail "the downgrade message is not in proper Italian"
 [[ $(msiinfo export "$msi" _ForceCodepage | tr -d '\r' | grep -c '^1252') == 1 ]] || fail "the database's code page is not 1252"
 
-# One server for the whole test: Wine processes started while a server shuts down after its
-# last client can fail to start.
-mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+start_wine_prefix
 started=$SECONDS
-"$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log"; fail "msiexec /i failed"; }
+install_msi "$msi"
 echo "installed in $((SECONDS - started)) s: $(cd "$folder" 2>/dev/null && echo *)"
 [[ -f $folder/somma-frazioni.exe ]] || fail "no somma-frazioni.exe in Program Files"
 [[ -f $folder/LEGGIMI.txt ]] || fail "no LEGGIMI.txt in Program Files"
-[[ -n $(shortcuts) ]] || fail "no Start-menu shortcut"
-echo "shortcut: $(shortcuts | sed "s|$WINEPREFIX/||")"
+[[ -n $(start_menu_shortcuts) ]] || fail "no Start-menu shortcut"
+echo "shortcut: $(start_menu_shortcuts | sed "s|$WINEPREFIX/||")"
 name=$(registry_value "$uninstall_key" DisplayName)
 shown_version=$(registry_value "$uninstall_key" DisplayVersion)
 shown_publisher=$(registry_value "$uninstall_key" Publisher)
@@ -98,8 +85,7 @@ location=$(registry_value "$uninstall_key" InstallLocation)
 "$pipe_test" --gtest_brief=1 --windows "$loader" "$folder/somma-frazioni.exe" ||
     fail "the installed program fails the end-to-end table"
 
-"$wine" msiexec /x "$product" /qn </dev/null >"$work/uninstall.log" 2>&1 ||
-    { cat "$work/uninstall.log"; fail "msiexec /x failed"; }
+remove_product "$product"
 [[ ! -e $folder ]] || fail "uninstalling left $(ls -A "$folder")"
 [[ -z $(shortcuts) ]] || fail "uninstalling left the shortcut"
 "$wine" reg query "$uninstall_key" "$view" >/dev/null 2>&1 && fail "uninstalling left the Apps & features entry"

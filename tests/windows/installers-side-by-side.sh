@@ -9,33 +9,20 @@ msi32=$(realpath "$2")
 wine=$3
 wineserver=$4
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-cleanup() {
-    "$wineserver" --kill 2>/dev/null || true
-    "$wineserver" --wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/fresh-wine-prefix.sh"
+make_wine_prefix
+trap remove_wine_prefix EXIT
 fail() {
     echo "FAILED: $1"
     exit 1
 }
 cd "$work"
 
-product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
 folder64="$WINEPREFIX/drive_c/Program Files/somma-frazioni"
 folder32="$WINEPREFIX/drive_c/Program Files (x86)/somma-frazioni"
 # The Apps & features entries named "Somma di frazioni", in both registry views.
-entries() {
-    local view
-    for view in /reg:64 /reg:32; do
-        "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s "$view" 2>/dev/null || true
-    done | tr -d '\r' | grep -c 'DisplayName.*Somma di frazioni' || true
-}
-shortcuts() { find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' 2>/dev/null | wc -l; }
-install() { "$wine" msiexec /i "Z:${1//\//\\}" /qn </dev/null >"$work/msiexec.log" 2>&1 || { cat "$work/msiexec.log"; fail "msiexec /i $(basename "$1") failed"; }; }
-remove() { "$wine" msiexec /x "$1" /qn </dev/null >"$work/msiexec.log" 2>&1 || { cat "$work/msiexec.log"; fail "msiexec /x failed"; }; }
+entries() { apps_and_features | grep -c 'DisplayName.*Somma di frazioni' || true; }
+shortcuts() { start_menu_shortcuts | wc -l; }
 
 # Usage: expect_only FOLDER_KEPT FOLDER_GONE WHAT
 expect_only() {
@@ -50,19 +37,17 @@ expect_nothing() {
     [[ $(shortcuts) == 0 ]] || fail "$1: a Start-menu shortcut is left"
 }
 
-mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+start_wine_prefix
 
-install "$msi64"
-install "$msi32"
+install_msi "$msi64"
+install_msi "$msi32"
 expect_only "$folder32" "$folder64" "64-bit, then 32-bit"
-remove "$(product_code "$msi32")"
+remove_product "$(msi_property "$msi32" ProductCode)"
 expect_nothing "the 32-bit one removed"
 
-install "$msi32"
-install "$msi64"
+install_msi "$msi32"
+install_msi "$msi64"
 expect_only "$folder64" "$folder32" "32-bit, then 64-bit"
-remove "$(product_code "$msi64")"
+remove_product "$(msi_property "$msi64" ProductCode)"
 expect_nothing "the 64-bit one removed"
 echo "each installer replaced the other; each removal left nothing"

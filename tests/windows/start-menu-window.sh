@@ -10,8 +10,8 @@ wine=$2
 wineserver=$3
 picture=${4:-}
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+source "$(dirname "$0")/fresh-wine-prefix.sh"
+make_wine_prefix
 # An Italian user's Windows: cmd.exe's PAUSE speaks Italian where the locale exists.
 if locale -a 2>/dev/null | grep -qx it_IT.utf8; then
     export LANG=it_IT.UTF-8
@@ -20,7 +20,7 @@ source "$(dirname "$0")/../e2e/private-x-display.sh"
 cleanup() {
     "$wineserver" --kill 2>/dev/null || true
     stop_started_processes
-    rm -rf "$work"
+    remove_wine_prefix
 }
 trap cleanup EXIT
 fail() {
@@ -30,13 +30,9 @@ fail() {
 
 start_private_x_display "$work"
 
-# One server for the whole test: Wine processes started while a server shuts down after its
-# last client can fail to start.
-mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-"$wine" msiexec /i "Z:${msi//\//\\}" /qn </dev/null >/dev/null 2>&1 || fail "the installer failed"
-shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' | head -n 1)
+start_wine_prefix
+install_msi "$msi"
+shortcut=$(start_menu_shortcuts | head -n 1)
 [[ -n $shortcut ]] || fail "no Start-menu shortcut"
 
 # As a click on the shortcut starts it: in a new console.

@@ -10,14 +10,9 @@ wine=$3
 wineserver=$4
 version=$5
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-cleanup() {
-    "$wineserver" --kill 2>/dev/null || true
-    "$wineserver" --wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/fresh-wine-prefix.sh"
+make_wine_prefix
+trap remove_wine_prefix EXIT
 fail() {
     echo "FAILED: $1"
     exit 1
@@ -38,24 +33,16 @@ cd "$work"
 folder="$WINEPREFIX/drive_c/Program Files/somma-frazioni"
 # The versions of the Apps & features entries named "Somma di frazioni", in both views.
 shown_versions() {
-    local view
-    for view in /reg:64 /reg:32; do
-        "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s "$view" 2>/dev/null || true
-    done | tr -d '\r' | awk '/DisplayName.*Somma di frazioni/ { named = 1 } /^HKEY/ { named = 0 }
+    apps_and_features | awk '/DisplayName.*Somma di frazioni/ { named = 1 } /^HKEY/ { named = 0 }
                              named && /DisplayVersion/ { print $NF }'
 }
-mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-for installer in "$msi" "$newer_msi"; do
-    "$wine" msiexec /i "Z:${installer//\//\\}" /qn </dev/null >"$work/msiexec.log" 2>&1 ||
-        { cat "$work/msiexec.log"; fail "msiexec /i $(basename "$installer") failed"; }
-done
+start_wine_prefix
+install_msi "$msi"
+install_msi "$newer_msi"
 versions=$(shown_versions | paste -sd ' ')
 [[ $versions == "$newer" ]] || fail "Apps & features shows the versions '$versions', not $newer alone"
 [[ -f $folder/somma-frazioni.exe ]] || fail "the program is missing after the upgrade"
-[[ $(find "$WINEPREFIX/drive_c" -iname 'Somma di frazioni.lnk' | wc -l) == 1 ]] || fail "not one Start-menu shortcut"
-product=$(msiinfo export "$newer_msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
-"$wine" msiexec /x "$product" /qn </dev/null >"$work/msiexec.log" 2>&1 || { cat "$work/msiexec.log"; fail "msiexec /x failed"; }
+[[ $(start_menu_shortcuts | wc -l) == 1 ]] || fail "not one Start-menu shortcut"
+remove_product "$(msi_property "$newer_msi" ProductCode)"
 [[ -z $(shown_versions) && ! -e $folder ]] || fail "removing the newer version left something"
 echo "$version replaced by $newer; its removal left nothing"
