@@ -6,10 +6,10 @@
 // Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER CHROMIUM [LOADS]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { launchChromium, serveFolder } from './headless-chromium.mjs';
 
 const [pageFolder, npmFolder, chromium, loadsArgument] = process.argv.slice(2);
 const loads = Number(loadsArgument || 9);
@@ -32,25 +32,6 @@ terminal.open(document.getElementById('terminal'));
 terminal.write('', () => { document.documentElement.dataset.state = 'reading'; });
 `);
 
-const types = {
-  '.html': 'text/html', '.mjs': 'text/javascript', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-function serve(folder) {
-  const server = http.createServer((request, response) => {
-    const pathname = new URL(request.url, 'http://127.0.0.1').pathname;
-    const file = path.join(folder, pathname.endsWith('/') ? `${pathname}index.html` : pathname);
-    if (!file.startsWith(folder) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // The bytes a visit downloads, compressed as a server compresses them (the service worker and
 // the manifest's icons, fetched later, included).
 function gzipWeight(folder) {
@@ -64,12 +45,7 @@ function gzipWeight(folder) {
   return total;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic',
-         '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(puppeteer, chromium);
 
 // Milliseconds from navigation to the first prompt (the program waits for the first fraction).
 async function timeToFirstPrompt(origin) {
@@ -85,8 +61,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const results = {};
 for (const [name, folder] of [['page', pageFolder], ['empty terminal', floorFolder]]) {
-  const server = await serve(folder);
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  const { server, origin } = await serveFolder(folder);
   const times = [];
   for (let load = 0; load < loads; ++load) {
     times.push(await timeToFirstPrompt(origin));

@@ -4,9 +4,9 @@
 // Usage: node page-test.mjs PAGE_FOLDER NPM_FOLDER CHROMIUM CASES_JSON [PICTURE]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { launchChromium, serveFolder } from './headless-chromium.mjs';
 
 const [pageFolder, npmFolder, chromium, casesFile, picture] = process.argv.slice(2);
 const puppeteer = createRequire(path.join(npmFolder, 'package.json'))('puppeteer-core');
@@ -16,38 +16,9 @@ const pausePrompt = 'Premere un tasto per continuare . . . ';
 const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 const resultText = "La frazione risultato della somma e':  ";
 
-// The page's folder as any static web server serves it.
-const types = {
-  '.html': 'text/html', '.mjs': 'text/javascript', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-const served = [];
-const server = http.createServer((request, response) => {
-  const url = new URL(request.url, 'http://127.0.0.1');
-  served.push(url.pathname);
-  const file = path.join(pageFolder, url.pathname.endsWith('/') ? `${url.pathname}index.html` : url.pathname);
-  if (!file.startsWith(pageFolder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
+const { server, origin, served } = await serveFolder(pageFolder);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-web-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: profile,
-  args: [
-    ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
-    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
-  ],
-});
+const browser = await launchChromium(puppeteer, chromium, { userDataDir: profile });
 
 // Each check starts on a fresh dialogue; after a failed one the page is loaded again, so that
 // one failure does not spill into the checks after it.
