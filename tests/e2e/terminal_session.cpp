@@ -23,6 +23,18 @@ using std::chrono::steady_clock;
 
 namespace {
 
+// A field of /proc/PID/status, its value without the name and the blanks after it; empty
+// once the process has gone.
+std::string statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+        }
+    }
+    return "";
+}
+
 [[noreturn]] void exec(std::vector<char*>& argv) {
     // The signals the tests send include some that dump core; no core file is wanted.
     const rlimit noCore{0, 0};
@@ -159,13 +171,9 @@ int TerminalSession::inputQueued() const {
 }
 
 bool TerminalSession::signalPending(int signal) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    unsigned long long pending = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-            pending |= std::stoull(line.substr(7), nullptr, 16);
-        }
-    }
+    // Pending for the thread or for the whole process (a signal sent to the process group).
+    const unsigned long long pending = std::stoull("0x0" + statusField(pid_, "SigPnd"), nullptr, 16) |
+                                       std::stoull("0x0" + statusField(pid_, "ShdPnd"), nullptr, 16);
     return (pending >> (signal - 1) & 1U) != 0;
 }
 
@@ -214,7 +222,7 @@ void TerminalSession::startOrphanedBackgroundJob(std::vector<char*>& argv) {
 namespace {
 
 // The first letter of the state field of /proc/PID/stat ('t': stopped by its tracer), and the
-// tracer's pid from /proc/PID/status; '?' and 0 once the process has gone.
+// tracer's pid; '?' and 0 once the process has gone.
 char stateOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -223,15 +231,7 @@ char stateOf(pid_t pid) {
     return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
-pid_t tracerOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("TracerPid:", 0) == 0) {
-            return static_cast<pid_t>(std::stol(line.substr(10)));
-        }
-    }
-    return 0;
-}
+pid_t tracerOf(pid_t pid) { return static_cast<pid_t>(std::stol("0" + statusField(pid, "TracerPid"))); }
 
 }  // namespace
 
