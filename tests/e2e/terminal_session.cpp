@@ -171,9 +171,12 @@ int TerminalSession::inputQueued() const {
 }
 
 bool TerminalSession::signalPending(int signal) const {
+    const auto mask = [this](const std::string& name) {
+        const std::string field = statusField(pid_, name);
+        return field.empty() ? 0ULL : std::stoull(field, nullptr, 16);
+    };
     // Pending for the thread or for the whole process (a signal sent to the process group).
-    const unsigned long long pending = std::stoull("0x0" + statusField(pid_, "SigPnd"), nullptr, 16) |
-                                       std::stoull("0x0" + statusField(pid_, "ShdPnd"), nullptr, 16);
+    const unsigned long long pending = mask("SigPnd") | mask("ShdPnd");
     return (pending >> (signal - 1) & 1U) != 0;
 }
 
@@ -231,7 +234,10 @@ char stateOf(pid_t pid) {
     return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
-pid_t tracerOf(pid_t pid) { return static_cast<pid_t>(std::stol("0" + statusField(pid, "TracerPid"))); }
+pid_t tracerOf(pid_t pid) {
+    const std::string tracer = statusField(pid, "TracerPid");
+    return tracer.empty() ? 0 : static_cast<pid_t>(std::stol(tracer));
+}
 
 }  // namespace
 
