@@ -1,5 +1,6 @@
-// Writes the dialogue cases as JSON on standard output, for the suites written in other
-// languages (the page's, in JavaScript): one table for every suite.
+// Writes the dialogue's texts and cases as JSON on standard output, for the suites written in
+// other languages (the page's, in JavaScript): one table for every suite. The pause prompt is
+// the one CMake gives every test (SOMMA_PAUSE_PROMPT).
 #include "dialogue_cases.hpp"
 
 #include <cstdio>
@@ -28,7 +29,9 @@ std::string jsonString(const std::string& text) {
 }  // namespace
 
 int main() {
-    std::cout << "[\n";
+    std::cout << "{\"texts\": {\"title\": " << jsonString(kTitle) << ", \"firstPrompt\": " << jsonString(kFirstPrompt)
+              << ", \"secondPrompt\": " << jsonString(kSecondPrompt) << ", \"resultText\": " << jsonString(kResultText)
+              << ", \"pausePrompt\": " << jsonString(SOMMA_PAUSE_PROMPT) << "},\n\"cases\": [\n";
     bool first = true;
     for (const DialogueCase& c : dialogueCases) {
         std::cout << (first ? "" : ",\n") << "  {\"name\": " << jsonString(c.name)
@@ -36,6 +39,6 @@ int main() {
                   << ", \"dialogue\": " << jsonString(dialogueWithResult(c.result)) << "}";
         first = false;
     }
-    std::cout << "\n]\n";
+    std::cout << "\n]}\n";
     return std::cout ? 0 : 1;
 }

@@ -1,80 +1,95 @@
-// The page's cost to a pupil's machine, beside the floor for any terminal in a page: the
-// weight of each page's files as a server sends them compressed (gzip), and the time from
-// navigation to the first prompt (for the floor: to an empty terminal of the same library,
-// opened), median of several loads with an empty cache in headless Chromium. A measure to
-// report, not a test: it fails only when a page does not load.
-// Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER CHROMIUM [LOADS]
-import { createRequire } from 'node:module';
+// The page's cost to a pupil's device, beside a floor page: the same HTML and stylesheet writing
+// the same first prompt from plain JavaScript, with no WebAssembly. Reported: the weight of
+// each page's files as a server sends them compressed (gzip), and the time from navigation to
+// the first prompt (the `somma-first-prompt` mark), cold (a fresh profile) and warm (a reload
+// of a visited page), over loads that alternate between the two pages in one run, in headless
+// Chromium; medians and their ratios. A measure to report, not a test: it fails only when a
+// page does not load.
+// Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER [LOADS]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchChromium, serveFolder } from './headless-chromium.mjs';
+import { launch } from './browsers.mjs';
+import { serveFolder } from './serve-folder.mjs';
 
-const [pageFolder, npmFolder, chromium, loadsArgument] = process.argv.slice(2);
-const loads = Number(loadsArgument || 9);
-const puppeteer = createRequire(path.join(npmFolder, 'package.json'))('puppeteer-core');
+const [pageFolder, npmFolder, loadsArgument] = process.argv.slice(2);
+const loads = Number(loadsArgument || 11);
 
-// The floor: the same terminal library, its stylesheet, one module that opens a terminal.
+// The floor: the page's own HTML and stylesheet, and a script that writes the title and the
+// first prompt as the program does, then shows the input line.
 const floorFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-floor-'));
-fs.mkdirSync(path.join(floorFolder, 'vendor'));
-for (const file of ['vendor/xterm.mjs', 'vendor/xterm.css', 'icon.svg']) {
+for (const file of ['page.css', 'icon.svg', 'manifest.webmanifest', 'icon-192.png']) {
   fs.copyFileSync(path.join(pageFolder, file), path.join(floorFolder, file));
 }
-fs.writeFileSync(path.join(floorFolder, 'index.html'), `<!DOCTYPE html>
-<html lang="it"><head><meta charset="utf-8"><title>Terminale vuoto</title>
-<link rel="icon" href="icon.svg"><link rel="stylesheet" href="vendor/xterm.css">
-<script type="module" src="floor.mjs"></script></head><body><main id="terminal"></main></body></html>
-`);
-fs.writeFileSync(path.join(floorFolder, 'floor.mjs'), `import { Terminal } from './vendor/xterm.mjs';
-const terminal = new Terminal();
-terminal.open(document.getElementById('terminal'));
-terminal.write('', () => { document.documentElement.dataset.state = 'reading'; });
+const html = fs.readFileSync(path.join(pageFolder, 'index.html'), 'utf8')
+  .replace(/\s*<link rel="preload"[^>]*>/, '')
+  .replace(/<script src="somma-frazioni.js" defer><\/script>\s*/, '')
+  .replace('src="page.js"', 'src="floor.js"');
+fs.writeFileSync(path.join(floorFolder, 'index.html'), html);
+fs.writeFileSync(path.join(floorFolder, 'floor.js'), `'use strict';
+document.getElementById('problem').hidden = true;
+document.getElementById('console').hidden = false;
+document.getElementById('controls').hidden = false;
+document.getElementById('transcript').append('Programma che legge la somma di due frazioni.\\n', 'Leggi la prima frazione (num den):  ');
+document.getElementById('line').focus();
+performance.mark('somma-first-prompt');
+document.documentElement.dataset.state = 'reading';
 `);
 
-// The bytes a visit downloads, compressed as a server compresses them (the service worker and
-// the manifest's icons, fetched later, included).
+// The bytes a first visit downloads, compressed as a server compresses them (the service
+// worker and the manifest's icons, fetched later, included; the text for teachers is not).
 function gzipWeight(folder) {
   let total = 0;
   for (const name of fs.readdirSync(folder, { recursive: true })) {
     const file = path.join(folder, name);
-    if (fs.statSync(file).isFile()) {
+    if (fs.statSync(file).isFile() && name !== 'LEGGIMI.txt') {
       total += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
     }
   }
   return total;
 }
 
-const browser = await launchChromium(puppeteer, chromium);
+const browser = await launch('chromium', npmFolder);
+const firstPrompt = (page) => page.waitForFunction(() => performance.getEntriesByName('somma-first-prompt').length > 0,
+                                                   { timeout: 30000 })
+  .then(() => page.evaluate(() => performance.getEntriesByName('somma-first-prompt')[0].startTime));
 
-// Milliseconds from navigation to the first prompt (the program waits for the first fraction).
-async function timeToFirstPrompt(origin) {
-  const context = await browser.createBrowserContext();
+// One cold load in a fresh profile, then a warm one: the same page loaded again.
+async function coldAndWarm(url) {
+  const context = await browser.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(`${origin}/`);
-  await page.waitForFunction(() => document.documentElement.dataset.state === 'reading', { timeout: 30000 });
-  const milliseconds = await page.evaluate(() => performance.now());
+  await page.goto(url);
+  const cold = await firstPrompt(page);
+  // The service worker, where there is one, has kept the page by now.
+  await page.evaluate(() => (navigator.serviceWorker?.controller === undefined ? null
+    : Promise.race([navigator.serviceWorker.ready, new Promise((resolve) => setTimeout(resolve, 3000))])));
+  await page.goto('about:blank');
+  await page.goto(url);
+  const warm = await firstPrompt(page);
   await context.close();
-  return milliseconds;
+  return { cold, warm };
 }
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const results = {};
-for (const [name, folder] of [['page', pageFolder], ['empty terminal', floorFolder]]) {
-  const { server, origin } = await serveFolder(folder);
-  const times = [];
-  for (let load = 0; load < loads; ++load) {
-    times.push(await timeToFirstPrompt(origin));
+const sites = { page: await serveFolder(pageFolder), floor: await serveFolder(floorFolder) };
+const times = { page: { cold: [], warm: [] }, floor: { cold: [], warm: [] } };
+for (let load = 0; load < loads; ++load) {
+  for (const name of load % 2 === 0 ? ['page', 'floor'] : ['floor', 'page']) {
+    const { cold, warm } = await coldAndWarm(sites[name].url);
+    times[name].cold.push(cold);
+    times[name].warm.push(warm);
   }
-  server.close();
-  results[name] = { weight: gzipWeight(folder), time: median(times) };
 }
 await browser.close();
+for (const site of Object.values(sites)) {
+  await site.close();
+}
 fs.rmSync(floorFolder, { recursive: true, force: true });
 
-const kB = (bytes) => (bytes / 1000).toFixed(0);
-const page = results.page;
-const floor = results['empty terminal'];
-console.log(`the page:           ${kB(page.weight)} kB gzip, first prompt after ${page.time.toFixed(0)} ms (median of ${loads})`);
-console.log(`an empty terminal:  ${kB(floor.weight)} kB gzip, open after ${floor.time.toFixed(0)} ms`);
-console.log(`ratio:              ${(page.weight / floor.weight).toFixed(2)} in weight, ${(page.time / floor.time).toFixed(2)} in time`);
+const kB = (bytes) => (bytes / 1000).toFixed(1);
+const ms = (values) => median(values).toFixed(0);
+const ratio = (kind) => (median(times.page[kind]) / median(times.floor[kind])).toFixed(2);
+console.log(`the page:   ${kB(gzipWeight(pageFolder))} kB gzip, first prompt cold ${ms(times.page.cold)} ms, warm ${ms(times.page.warm)} ms (medians of ${loads})`);
+console.log(`the floor:  ${kB(gzipWeight(floorFolder))} kB gzip, first prompt cold ${ms(times.floor.cold)} ms, warm ${ms(times.floor.warm)} ms`);
+console.log(`ratios:     cold ${ratio('cold')}, warm ${ratio('warm')}`);

@@ -1,38 +1,38 @@
-// The page as a person meets it, in Debian's chromium (headless), driven over the DevTools
-// protocol by puppeteer-core: served from 127.0.0.1 on a free port, typed at key by key. Each
-// check prints its name; any failure makes the run fail.
-// Usage: node page-test.mjs PAGE_FOLDER NPM_FOLDER CHROMIUM CASES_JSON [PICTURE]
-import { createRequire } from 'node:module';
+// The page as a person meets it, in one browser engine (browsers.mjs): served under a sub-path
+// from 127.0.0.1, typed at key by key. Every engine types every case of the shared dialogue
+// table, the final key and a fresh start, edits with Backspace and the arrows, and the
+// "Ricomincia" control; Chromium, whose protocol can, also types as phones, voice and input
+// methods do, pastes, and is checked for the accessibility tree, narrow and zoomed screens,
+// offline use, a very long line, the final key's burst and the page's security policy.
+// Each check prints its name; any failure makes the run fail.
+// Usage: node page-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON [PICTURE]
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launchChromium, serveFolder } from './headless-chromium.mjs';
+import { launch } from './browsers.mjs';
+import { serveFolder } from './serve-folder.mjs';
 
-const [pageFolder, npmFolder, chromium, casesFile, picture] = process.argv.slice(2);
-const puppeteer = createRequire(path.join(npmFolder, 'package.json'))('puppeteer-core');
-const cases = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
-
-const pausePrompt = 'Premere un tasto per continuare . . . ';
+const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2);
+// The dialogue's texts and cases, as every suite expects them; and the page's own line.
+const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+const { pausePrompt, resultText, title, firstPrompt } = texts;
 const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
-const resultText = "La frazione risultato della somma e':  ";
 
-const { server, origin, served } = await serveFolder(pageFolder);
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-web-'));
-const browser = await launchChromium(puppeteer, chromium, { userDataDir: profile });
+const site = await serveFolder(pageFolder);
+const browser = await launch(engine, npmFolder);
 
+let failures = 0;
+let driver;
 // Each check starts on a fresh dialogue; after a failed one the page is loaded again, so that
 // one failure does not spill into the checks after it.
-let failures = 0;
-let page;
 async function check(name, body) {
+  const started = Date.now();
   try {
     await body();
-    console.log(`ok: ${name}`);
+    console.log(`ok: ${name} (${Date.now() - started} ms)`);
   } catch (error) {
     failures += 1;
-    console.log(`FAILED: ${name}: ${error.message}`);
-    await page.reload();
-    await waitForState(page, 'reading');
+    console.log(`FAILED: ${name}: ${error.stack}`);
+    await driver.open(site.url).catch(() => {});
+    await waitForState(driver, 'reading').catch(() => {});
   }
 }
 function expectEqual(actual, expected, what) {
@@ -45,316 +45,465 @@ function expectTrue(condition, what) {
     throw new Error(what);
   }
 }
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A page of the site, whose console errors (CSP violations among them), failed requests and
-// requests to any other origin are collected.
-const problems = [];
-async function openPage(viewport = { width: 900, height: 500 }) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  page.on('console', (message) => {
-    if (message.type() === 'error') {
-      problems.push(`console: ${message.text()}`);
+// Polls until holds(value) for what probe gives, or fails with the last value seen.
+async function eventually(probe, holds, what, timeout = 20000) {
+  let value;
+  for (const deadline = Date.now() + timeout; ;) {
+    value = await probe();
+    if (holds(value)) {
+      return value;
     }
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
-  page.on('request', (request) => {
-    if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
-      problems.push(`left the page's origin: ${request.url()}`);
+    if (Date.now() > deadline) {
+      throw new Error(`${what}; last seen: ${JSON.stringify(value)}`);
     }
-  });
-  await page.goto(`${origin}/`);
-  await waitForState(page, 'reading');
-  return page;
-}
-
-const patience = { timeout: 20000 };
-async function waitForState(page, state) {
-  await page.waitForFunction((s) => document.documentElement.dataset.state === s, patience, state);
-}
-const output = (page) => page.evaluate(() => window.sommaFrazioni.output);
-
-// The terminal's text as it shows it: its rows, each without trailing blanks, and without
-// the empty rows below the last written one.
-async function screen(page) {
-  const rows = await page.evaluate(() =>
-    [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent));
-  const lines = rows.map((row) => row.replace(/\u00a0/g, ' ').replace(/\s+$/, ''));
-  while (lines.length > 0 && lines[lines.length - 1] === '') {
-    lines.pop();
+    await sleep(50);
   }
-  return lines.join('\n');
 }
-
-// Waits until the screen shows what is expected (the terminal draws on its next frame), or
-// gives what it shows when it never does. expected: the text, or a test of it.
-async function waitForScreen(page, expected, what = 'the screen') {
+const state = (d) => d.evaluate(() => document.documentElement.dataset.state);
+const waitForState = (d, wanted) => eventually(() => state(d), (s) => s === wanted, `no state ${wanted}`);
+const output = (d) => d.evaluate(() => window.sommaFrazioni.output);
+// What the person sees: the transcript, and the line being typed after it.
+const screen = (d) => d.evaluate(() =>
+  document.getElementById('transcript').textContent + document.getElementById('line').value);
+async function waitForScreen(d, expected, what = 'the screen') {
   const holds = typeof expected === 'function' ? expected : (text) => text === expected;
-  let shown = '';
-  for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
-    shown = await screen(page);
-    if (holds(shown)) {
-      return shown;
+  try {
+    return await eventually(() => screen(d), holds, what, 10000);
+  } catch (error) {
+    if (typeof expected === 'string') {
+      expectEqual(await screen(d), expected, what);
     }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  if (typeof expected === 'function') {
-    throw new Error(`${what}:\n${shown}`);
-  }
-  expectEqual(shown, expected, what);
-  return shown;
-}
-
-// Types text as keys: Enter for a line end, Tab for a tab.
-async function typeKeys(page, text) {
-  for (const character of text) {
-    if (character === '\n') {
-      await page.keyboard.press('Enter');
-    } else if (character === '\t') {
-      await page.keyboard.press('Tab');
-    } else {
-      await page.keyboard.type(character);
-    }
+    throw error;
   }
 }
-// Pastes text as the browser delivers a paste to the terminal: all of it at once.
-async function paste(page, text) {
-  await page.evaluate((pasted) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', pasted);
-    document.querySelector('.xterm-helper-textarea').dispatchEvent(
-      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
-}
 
-async function pressCtrl(page, key) {
-  await page.keyboard.down('Control');
-  await page.keyboard.press(key);
-  await page.keyboard.up('Control');
-}
-
-// Types a whole input as a person at a terminal would, line by line, until the program
-// answers (a read that failed ends the reading: what follows would be keys at the final
-// wait): a last line without its line end is sent with Ctrl-D, and a second Ctrl-D (or one on
-// an empty input) ends input.
-async function typeInput(page, input) {
-  const answered = async () => (await page.evaluate(() => window.sommaFrazioni.state)) === 'waiting-for-key';
-  const lines = input.split('\n');
+// Types a whole input as a person at a terminal would, line by line, until the program answers
+// (a read that failed ends the reading: what follows would be keys at the final wait). A last
+// line without its line end is sent with Ctrl-D, and a second Ctrl-D (or one on an empty
+// input) ends input. A tab cannot be typed into a page's input line (it moves the focus): it
+// is typed as a space, which the program reads alike.
+async function typeInput(d, input) {
+  const answered = async () => (await state(d)) === 'waiting-for-key';
+  const lines = input.replace(/\t/g, ' ').split('\n');
   const lastLine = lines.pop();
   for (const line of lines) {
-    await typeKeys(page, `${line}\n`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await d.type(`${line}\n`);
+    await eventually(() => state(d), (s) => s !== 'running', 'the program did not answer a line');
     if (await answered()) {
       return;
     }
   }
-  await typeKeys(page, lastLine);
+  await d.type(lastLine);
   if (lastLine !== '') {
-    await pressCtrl(page, 'd');
+    await d.ctrl('d');
+    await eventually(() => state(d), (s) => s !== 'running', 'the program did not answer Ctrl-D');
   }
   if (!(await answered())) {
-    await pressCtrl(page, 'd');
+    await d.ctrl('d');
   }
 }
 
 // Ends the run with a key, then starts a fresh dialogue with another.
-async function endAndStartAgain(page) {
-  await page.keyboard.type('x');
-  await waitForState(page, 'ended');
-  await waitForScreen(page, (text) => text.endsWith(startAgainLine), 'no line tells how to start again');
-  await page.keyboard.type('y');
-  await waitForState(page, 'reading');
+async function endAndStartAgain(d) {
+  await d.type('x');
+  await waitForState(d, 'ended');
+  await waitForScreen(d, (text) => text.endsWith(`${startAgainLine}\n`), 'no line tells how to start again');
+  await d.type('y');
+  await waitForState(d, 'reading');
+  await waitForScreen(d, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
 }
 
-const oneHalfPlusOneThird = [
-  'Programma che legge la somma di due frazioni.',
-  'Leggi la prima frazione (num den):  1 2',
-  'Leggi la seconda frazione (num den):  1 3',
-  "La frazione risultato della somma e':  5/6",
-  '',
-  pausePrompt.trimEnd(),
-].join('\n');
+const oneHalfPlusOneThird = `${title}\n${firstPrompt}1 2\n${texts.secondPrompt}1 3\n${resultText}5/6\n\n${pausePrompt}`;
 
-page = await openPage();
+// The program answered one half plus one third, as the screen shows; then a fresh start.
+async function answeredOneHalfPlusOneThird(d) {
+  await waitForState(d, 'waiting-for-key');
+  await waitForScreen(d, oneHalfPlusOneThird);
+  await endAndStartAgain(d);
+}
 
-await check('the page is Italian, with its title, icon and manifest', async () => {
-  const facts = await page.evaluate(async () => ({
-    lang: document.documentElement.lang,
-    title: document.title,
-    icon: document.querySelector('link[rel=icon]')?.getAttribute('href'),
-    manifest: await (await fetch(document.querySelector('link[rel=manifest]').href)).json(),
-  }));
-  expectEqual(facts.lang, 'it', 'lang');
-  expectEqual(facts.title, 'Somma di frazioni', 'title');
-  expectEqual(facts.icon, 'icon.svg', 'icon');
-  expectEqual(facts.manifest.name, 'Somma di frazioni', "the manifest's name");
-  expectEqual(facts.manifest.lang, 'it', "the manifest's language");
-  expectEqual(facts.manifest.start_url, './', "the manifest's start_url");
-  expectEqual(facts.manifest.display, 'standalone', "the manifest's display");
-  const client = await page.createCDPSession();
-  const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
-  expectEqual(JSON.stringify(installabilityErrors), '[]', 'installability errors');
-});
+async function openPage(d) {
+  await d.open(site.url);
+  await waitForState(d, 'reading');
+}
 
-await check('one half plus one third, typed: the program\'s bytes and the screen', async () => {
-  await typeKeys(page, '1 2\n1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  expectEqual(await output(page), cases[0].dialogue + pausePrompt, "the program's bytes");
-  await waitForScreen(page, oneHalfPlusOneThird);
-  await page.keyboard.type('x');
-  await waitForState(page, 'ended');
-  expectEqual(await output(page), `${cases[0].dialogue}${pausePrompt}\n`, "the program's bytes after the key");
-  await waitForScreen(page, `${oneHalfPlusOneThird}\n${startAgainLine}`, 'the screen after the key');
-  await page.keyboard.type('y');
-  await waitForState(page, 'reading');
-  await waitForScreen(page, 'Programma che legge la somma di due frazioni.\nLeggi la prima frazione (num den):',
-                      'the screen of a fresh dialogue');
+driver = await browser.newDriver();
+// In Chromium: console errors (Content-Security-Policy violations among them), failed requests
+// and requests to any other origin.
+const problems = [];
+if (driver.page && engine === 'chromium') {
+  driver.page.on('console', (message) => {
+    if (message.type() === 'error') {
+      problems.push(`console: ${message.text()}`);
+    }
+  });
+  driver.page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  driver.page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+  driver.page.on('request', (request) => {
+    if (!request.url().startsWith(site.origin) && !request.url().startsWith('data:')) {
+      problems.push(`left the page's origin: ${request.url()}`);
+    }
+  });
+}
+await openPage(driver);
+
+// ---- In every engine ----
+
+await check('one half plus one third, typed: the program\'s bytes and the screen, the final key, a fresh start', async () => {
+  await driver.type('1 2\n1 3\n');
+  await waitForState(driver, 'waiting-for-key');
+  expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
+  await waitForScreen(driver, oneHalfPlusOneThird);
+  expectEqual(await driver.evaluate(() => document.activeElement.id), 'line', 'the focus at the final wait');
+  // As rendered: the transcript's lines as they stand, and the input right after the prompt.
+  expectEqual(await driver.evaluate(() => document.getElementById('transcript').innerText), oneHalfPlusOneThird,
+              'the rendered transcript');
+  const layout = await driver.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById('transcript'));
+    const rects = range.getClientRects();
+    const prompt = rects[rects.length - 1];
+    const input = document.getElementById('line').getBoundingClientRect();
+    return { gap: input.left - prompt.right, promptMiddle: (prompt.top + prompt.bottom) / 2, inputTop: input.top,
+             inputBottom: input.bottom };
+  });
+  expectTrue(layout.gap >= 0 && layout.gap < 4 && layout.inputTop < layout.promptMiddle && layout.promptMiddle < layout.inputBottom,
+             `the input line is not right after the prompt: ${JSON.stringify(layout)}`);
+  await driver.type('x');
+  await waitForState(driver, 'ended');
+  expectEqual(await output(driver), `${cases[0].dialogue}${pausePrompt}\n`, "the program's bytes after the key");
+  await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, 'the screen after the key');
+  await driver.type('y');
+  await waitForState(driver, 'reading');
+  await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
+  expectEqual(await output(driver), `${title}\n${firstPrompt}`, "the fresh dialogue's bytes");
 });
 
 for (const dialogueCase of cases) {
   await check(`dialogue case ${dialogueCase.name}`, async () => {
-    await typeInput(page, dialogueCase.input);
-    await waitForState(page, 'waiting-for-key');
-    expectEqual(await output(page), dialogueCase.dialogue + pausePrompt, "the program's bytes");
-    // Rows joined again where a long line wrapped.
-    await waitForScreen(page, (shown) => shown.replace(/\n/g, '').includes(`${resultText}${dialogueCase.result}`) &&
-                                         shown.endsWith(`\n\n${pausePrompt.trimEnd()}`),
+    await typeInput(driver, dialogueCase.input);
+    await waitForState(driver, 'waiting-for-key');
+    expectEqual(await output(driver), dialogueCase.dialogue + pausePrompt, "the program's bytes");
+    await waitForScreen(driver, (shown) => shown.includes(`${resultText}${dialogueCase.result}\n\n${pausePrompt}`),
                         `the screen shows no result ${dialogueCase.result}`);
-    await endAndStartAgain(page);
+    await endAndStartAgain(driver);
   });
 }
 
-await check('a paste of two lines is answered exactly, and shown as a terminal shows it', async () => {
-  await paste(page, '1 2\n1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  expectEqual(await output(page), cases[0].dialogue + pausePrompt, "the program's bytes");
-  // Both lines are echoed as they arrive, before the program writes its second prompt.
-  await waitForScreen(page, [
-    'Programma che legge la somma di due frazioni.',
-    'Leggi la prima frazione (num den):  1 2',
-    '1 3',
-    "Leggi la seconda frazione (num den):  La frazione risultato della somma e':  5/6",
-    '',
-    pausePrompt.trimEnd(),
-  ].join('\n'));
-  await endAndStartAgain(page);
+await check('Backspace, the arrows, Home, End and Delete edit the line', async () => {
+  await driver.type('1 3');
+  await driver.press('Backspace');
+  await driver.type('2');
+  await driver.press('Enter');
+  // "x13" made "1 3": the x deleted at the start, a space put between the digits.
+  await driver.type('x13');
+  await driver.press('Home');
+  await driver.press('Delete');
+  await driver.press('End');
+  await driver.press('ArrowLeft');
+  await driver.type(' ');
+  await driver.press('Enter');
+  await waitForState(driver, 'waiting-for-key');
+  await waitForScreen(driver, oneHalfPlusOneThird);
+  expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
+  await endAndStartAgain(driver);
 });
 
-await check('Backspace edits the line', async () => {
-  await typeKeys(page, '1 3');
-  await page.keyboard.press('Backspace');
-  await typeKeys(page, '2\n1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  await waitForScreen(page, oneHalfPlusOneThird);
-  await endAndStartAgain(page);
+await check('"Ricomincia" ends a run at any moment and starts a fresh dialogue', async () => {
+  await driver.type('7 8\n');
+  await waitForScreen(driver, `${title}\n${firstPrompt}7 8\n${texts.secondPrompt}`);
+  await driver.type('5');
+  await driver.click('#restart');
+  await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after "Ricomincia"');
+  await waitForState(driver, 'reading');
+  expectEqual(await driver.evaluate(() => document.activeElement.id), 'line', 'the focus after "Ricomincia"');
+  // What the program reads is what the screen shows: nothing of the run left behind.
+  await driver.type('1 2\n1 3\n');
+  await waitForState(driver, 'waiting-for-key');
+  expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
+  await driver.click('#restart');
+  await waitForState(driver, 'reading');
+  await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after "Ricomincia" at the final wait');
 });
 
-await check('Ctrl-D ends input: 0/0, as in a terminal', async () => {
-  await pressCtrl(page, 'd');
-  await waitForState(page, 'waiting-for-key');
-  expectEqual(await output(page), cases.find((c) => c.name === 'empty_input').dialogue + pausePrompt, "the program's bytes");
-  await endAndStartAgain(page);
-});
-
-await check('Ctrl-C ends the program, at a prompt and at the final wait', async () => {
-  await typeKeys(page, '1 2');
-  await pressCtrl(page, 'c');
-  await waitForState(page, 'ended');
-  await waitForScreen(page,
-                      `Programma che legge la somma di due frazioni.\nLeggi la prima frazione (num den):  1 2^C\n${startAgainLine}`,
-                      'the screen after Ctrl-C');
-  await page.keyboard.type('y');
-  await waitForState(page, 'reading');
-  await typeKeys(page, '1 2 1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  await pressCtrl(page, 'c');
-  await waitForState(page, 'ended');
-  expectTrue((await output(page)).endsWith(pausePrompt), 'the program went on after Ctrl-C');
-  await page.keyboard.type('y');
-  await waitForState(page, 'reading');
-});
-
-await check('the final wait drops what was typed ahead, and the rest of its burst', async () => {
-  // Lines that arrive with the fractions, before the prompt is shown, and part of another;
-  // then a key with more text in the same burst, as a paste brings it.
-  await paste(page, '1 2 1 3\nxyz\nuvw\nrst');
-  await waitForState(page, 'waiting-for-key');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  expectEqual(await page.evaluate(() => window.sommaFrazioni.state), 'waiting-for-key', 'typed-ahead text ended the wait');
-  await paste(page, 'abc');
-  await waitForState(page, 'ended');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  expectEqual(await page.evaluate(() => window.sommaFrazioni.state), 'ended', 'the rest of the burst started a new dialogue');
-  await page.keyboard.type('y');
-  await waitForState(page, 'reading');
-});
-
-await check('the dialogue and its result reach the accessibility tree', async () => {
-  await typeKeys(page, '1 2\n1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  // The screen reader's rows follow the screen within a moment.
-  const client = await page.createCDPSession();
-  const lines = ["La frazione risultato della somma e': 5/6", 'Leggi la prima frazione (num den): 1 2'];
-  let texts = [];
-  for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
-    const { nodes } = await client.send('Accessibility.getFullAXTree');
-    texts = nodes.map((node) => String(node.name?.value ?? '').replace(/\s+/g, ' '));
-    if (lines.every((line) => texts.some((text) => text.includes(line)))) {
-      break;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  for (const line of lines) {
-    expectTrue(texts.some((text) => text.includes(line)), `"${line}" is not in the accessibility tree`);
-  }
-  if (picture) {
-    await page.setViewport({ width: 640, height: 220 });
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    await page.screenshot({ path: picture });
-  }
-  await endAndStartAgain(page);
-});
-
-await check('on a phone: the whole dialogue shows without horizontal scrolling, a tap brings the keyboard', async () => {
-  const phone = await openPage({ width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
-  await phone.evaluate(() => document.activeElement?.blur());
-  await phone.tap('#terminal');
-  expectTrue(await phone.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
-             'a tap on the terminal did not focus its input');
-  await typeKeys(phone, '1 2\n1 3\n');
-  await waitForState(phone, 'waiting-for-key');
-  await waitForScreen(phone, oneHalfPlusOneThird, 'the screen (a line wrapped or cut)');
-  const widths = await phone.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-  expectTrue(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide on a ${widths[1]}-pixel screen`);
-  await phone.close();
-});
-
-await check('offline, once visited: the page loads and answers with no server', async () => {
-  await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
+if (picture) {
+  await check('a picture of the page at its final wait', async () => {
+    await driver.type('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await waitForScreen(driver, oneHalfPlusOneThird);
+    await sleep(300);
+    await driver.screenshot(picture);
+    await endAndStartAgain(driver);
   });
-  await page.reload();
-  await waitForState(page, 'reading');
-  expectTrue(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no service worker controls the page');
-  await new Promise((resolve) => server.close(resolve));
-  server.closeAllConnections?.();
-  await page.setOfflineMode(true);
-  const before = served.length;
-  await page.reload();
-  await waitForState(page, 'reading');
-  await typeKeys(page, '1 2\n1 3\n');
-  await waitForState(page, 'waiting-for-key');
-  await waitForScreen(page, oneHalfPlusOneThird, 'the screen offline');
-  expectEqual(served.length, before, 'requests reached the server offline');
-});
+}
 
-await check('no console error, no Content-Security-Policy violation, no request elsewhere', async () => {
-  expectEqual(problems.filter((problem) => !problem.includes('ERR_INTERNET_DISCONNECTED')).join('\n'), '', 'problems');
-});
+// ---- In Chromium, whose DevTools protocol types as phones and input methods do ----
+
+if (engine === 'chromium') {
+  const { page } = driver;
+  const client = await page.createCDPSession();
+  // Text that arrives with no key event: voice typing, handwriting, many input methods.
+  const insertText = (text) => client.send('Input.insertText', { text });
+  // An Android keyboard: keydown 229, the text, keyup, for each character.
+  async function typeAsAndroid(text) {
+    for (const character of text) {
+      if (character === '\n') {
+        await page.keyboard.press('Enter');
+        continue;
+      }
+      await client.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+      await insertText(character);
+      await client.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+    }
+  }
+
+  await check('an Android keyboard: keydown 229, text, keyup per character', async () => {
+    await typeAsAndroid('12 5\n');
+    await waitForScreen(driver, `${title}\n${firstPrompt}12 5\n${texts.secondPrompt}`);
+    await typeAsAndroid('3 4\n');
+    await waitForState(driver, 'waiting-for-key');
+    expectEqual(await output(driver), `${title}\n${firstPrompt}${texts.secondPrompt}${resultText}63/20\n\n${pausePrompt}`,
+                "the program's bytes");
+    // At the final wait the keyboard's key is taken as the key, its text dropped.
+    await typeAsAndroid('x');
+    await waitForState(driver, 'ended');
+    await typeAsAndroid('y');
+    await waitForState(driver, 'reading');
+    await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
+  });
+
+  await check('an input method: composition, then its commit', async () => {
+    for (const [composing, committed] of [['1', '1 2'], ['1', '1 3']]) {
+      await client.send('Input.imeSetComposition', { text: composing, selectionStart: 1, selectionEnd: 1 });
+      await insertText(committed);
+      await page.keyboard.press('Enter');
+    }
+    await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('text with no key event (voice typing), "è" among it', async () => {
+    await insertText('1 2');
+    await page.keyboard.press('Enter');
+    await insertText('è 3');
+    await page.keyboard.press('Enter');
+    await waitForState(driver, 'waiting-for-key');
+    await waitForScreen(driver, `${title}\n${firstPrompt}1 2\n${texts.secondPrompt}è 3\n${resultText}0/0\n\n${pausePrompt}`);
+    await endAndStartAgain(driver);
+  });
+
+  await check('Ctrl-V with text on the clipboard, several lines: each goes as a terminal sends it', async () => {
+    await browser.browser.defaultBrowserContext().overridePermissions(site.origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.evaluate(() => navigator.clipboard.writeText('1 2\n1 3\n'));
+    await driver.ctrl('v');
+    await waitForState(driver, 'waiting-for-key');
+    expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
+    // Both lines are echoed as they arrive, before the program writes its second prompt.
+    await waitForScreen(driver, `${title}\n${firstPrompt}1 2\n1 3\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`);
+    await endAndStartAgain(driver);
+    // A part of a line pasted into the line being typed, where the caret is.
+    await page.evaluate(() => navigator.clipboard.writeText(' 2\n1'));
+    await driver.type('1');
+    await driver.ctrl('v');
+    await driver.type(' 3\n');
+    await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('Ctrl-S freezes nothing: a whole dialogue after it', async () => {
+    await driver.ctrl('s');
+    await driver.type('1 2\n1 3\n');
+    await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('Ctrl-C copies and ends nothing', async () => {
+    await driver.type('1 2');
+    await page.evaluate(() => document.getElementById('line').select());
+    await driver.ctrl('c');
+    expectEqual(await page.evaluate(() => navigator.clipboard.readText()), '1 2', 'the clipboard');
+    await driver.type('1 2\n1 3\n');
+    await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('the final wait drops what was typed ahead, and the rest of its burst', async () => {
+    // Lines that arrive with the fractions, before the final wait's prompt, are dropped, and so
+    // is the start of the next line.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '1 2 1 3\n4 5\n6');
+      document.getElementById('line').dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await waitForState(driver, 'waiting-for-key');
+    await sleep(300);
+    expectEqual(await state(driver), 'waiting-for-key', 'typed-ahead text ended the wait');
+    expectEqual(await page.evaluate(() => document.getElementById('line').value), '', 'typed-ahead text left in the line');
+    // Two keys 5 ms apart: the second is the first's burst, not the next wait's key.
+    const gaps = await page.evaluate(async () => {
+      const line = document.getElementById('line');
+      const key = (k) => line.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+      const first = performance.now();
+      key('x');
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      const second = performance.now();
+      key('y');
+      return second - first;
+    });
+    await waitForState(driver, 'ended');
+    await sleep(300);
+    expectTrue(gaps < 20 || (await state(driver)) === 'ended', 'the second key of a burst started a new dialogue');
+    expectEqual(await state(driver), 'ended', `the second key, ${gaps.toFixed(1)} ms after the first, started a new dialogue`);
+    await driver.type('y');
+    await waitForState(driver, 'reading');
+    await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
+  });
+
+  // The accessible names and the live region's text, as a screen reader gets them.
+  async function accessibility() {
+    const { nodes } = await client.send('Accessibility.getFullAXTree');
+    const named = (role) => nodes.filter((node) => node.role?.value === role).map((node) => node.name?.value ?? '');
+    const log = nodes.find((node) => node.role?.value === 'log');
+    const live = log?.properties?.find((property) => property.name === 'live')?.value?.value;
+    return { textboxes: named('textbox'), buttons: named('button'), log: log !== undefined, live };
+  }
+  await check('a screen reader: a polite log, the input named by its prompt in Italian, the result read', async () => {
+    const atFirst = await accessibility();
+    expectTrue(atFirst.log, 'no log region');
+    expectEqual(atFirst.live, 'polite', "the log's live setting");
+    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify(['Leggi la prima frazione (num den):']), 'the input\'s name at the first prompt');
+    expectEqual(JSON.stringify(atFirst.buttons), JSON.stringify(['Ricomincia']), 'the buttons');
+    await driver.type('1 2\n');
+    await eventually(accessibility, (a) => a.textboxes[0] === 'Leggi la seconda frazione (num den):',
+                     "the input's name at the second prompt");
+    await driver.type('1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await eventually(accessibility, (a) => a.textboxes[0] === pausePrompt.trim(), "the input's name at the final wait");
+    const { nodes } = await client.send('Accessibility.getFullAXTree');
+    expectTrue(nodes.some((node) => node.role?.value === 'StaticText' && String(node.name?.value).includes(`${resultText}5/6`)),
+               'the result is not in the accessibility tree');
+    await endAndStartAgain(driver);
+    // No English anywhere a screen reader reads.
+    const english = /\b(terminal|input|output|press|key|start|restart|loading|error)\b/i;
+    const names = (await client.send('Accessibility.getFullAXTree')).nodes.map((node) => String(node.name?.value ?? ''));
+    expectEqual(names.filter((name) => english.test(name)).join(' | '), '', 'English names');
+  });
+
+  await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
+    const facts = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      return {
+        lang: document.documentElement.lang,
+        title: document.title,
+        manifestUrl: link.href,
+        manifest: await (await fetch(link.href)).json(),
+      };
+    });
+    expectEqual(facts.lang, 'it', 'lang');
+    expectEqual(facts.title, 'Somma di frazioni', 'title');
+    expectEqual(facts.manifest.lang, 'it', "the manifest's language");
+    expectEqual(new URL(facts.manifest.scope, facts.manifestUrl).href, site.url, "the manifest's scope");
+    expectEqual(new URL(facts.manifest.start_url, facts.manifestUrl).href, site.url, "the manifest's start_url");
+    const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+    expectEqual(JSON.stringify(installabilityErrors), '[]', 'installability errors');
+  });
+
+  await check('the security policy: no inline script, no script of another origin', async () => {
+    const elsewhere = await serveFolder(pageFolder, '/');
+    const before = problems.length;
+    try {
+      const ran = await page.evaluate(async (otherScript) => {
+        window.inlineRan = false;
+        window.otherRan = false;
+        const inline = document.createElement('script');
+        inline.textContent = 'window.inlineRan = true;';
+        document.head.append(inline);
+        const other = document.createElement('script');
+        other.src = otherScript;
+        const loaded = new Promise((resolve) => { other.onload = () => resolve('loaded'); other.onerror = () => resolve('refused'); });
+        document.head.append(other);
+        return { inline: window.inlineRan, other: await loaded };
+      }, `${elsewhere.url}page.js`.replace('127.0.0.1', 'localhost'));
+      expectEqual(ran.inline, false, 'an inline script ran');
+      expectEqual(ran.other, 'refused', 'a script of another origin');
+    } finally {
+      await elsewhere.close();
+    }
+    // Those two refusals are this check's own.
+    await sleep(500);
+    expectTrue(problems.slice(before).some((problem) => problem.includes('Content Security Policy')),
+               'no violation reported');
+    problems.splice(before);
+  });
+
+  await check('a 400,000-digit line is answered as the stream reads it, and the page goes on', async () => {
+    const started = Date.now();
+    // The first number is past the 32-bit range: the stream fails, and the rest reads nothing.
+    await insertText(`${'9'.repeat(400000)} 1`);
+    await page.keyboard.press('Enter');
+    await eventually(() => state(driver), (s) => s === 'waiting-for-key', 'no answer to a 400,000-digit line', 60000);
+    expectEqual(await output(driver), cases.find((c) => c.name === 'above_range_first_fails_the_rest').dialogue + pausePrompt,
+                "the program's bytes");
+    console.log(`  answered after ${Date.now() - started} ms`);
+    await endAndStartAgain(driver);
+  });
+
+  for (const [name, viewport, width] of [
+    ['a 360-pixel phone', { width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, 360],
+    ['a 320-pixel screen', { width: 320, height: 568, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, 320],
+    ['200% zoom of a 1280-pixel window', { width: 640, height: 400, deviceScaleFactor: 2 }, 640],
+  ]) {
+    await check(`${name}: the device's width, no sideways scrolling, a tap at the final wait`, async () => {
+      const phone = await browser.newDriver(viewport);
+      try {
+        await openPage(phone);
+        expectEqual(await phone.evaluate(() => window.innerWidth), width, 'the page\'s width (the viewport)');
+        await phone.evaluate(() => document.activeElement?.blur());
+        await phone.page.tap('#transcript');
+        expectEqual(await phone.evaluate(() => document.activeElement?.id), 'line', 'a tap did not bring the input');
+        await phone.type('1 2\n1 3\n');
+        await waitForState(phone, 'waiting-for-key');
+        await waitForScreen(phone, oneHalfPlusOneThird);
+        const sizes = await phone.evaluate(() => {
+          const box = document.getElementById('line').getBoundingClientRect();
+          return { scrollWidth: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
+                   inputRight: box.right, inputBottom: box.bottom, innerHeight: window.innerHeight };
+        });
+        expectTrue(sizes.scrollWidth <= sizes.innerWidth, `the page is ${sizes.scrollWidth} pixels wide on a ${sizes.innerWidth}-pixel screen`);
+        expectTrue(sizes.inputRight <= sizes.innerWidth && sizes.inputBottom <= sizes.innerHeight,
+                   `the input line is out of sight: ${JSON.stringify(sizes)}`);
+        await phone.page.tap('#transcript');
+        await waitForState(phone, 'ended');
+      } finally {
+        await phone.close();
+      }
+    });
+  }
+
+  await check('offline, once visited: the page loads and answers with no server', async () => {
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+    });
+    await page.reload();
+    await waitForState(driver, 'reading');
+    expectTrue(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no service worker controls the page');
+    await site.close();
+    await page.setOfflineMode(true);
+    const before = site.served.length;
+    await page.reload();
+    await waitForState(driver, 'reading');
+    await driver.type('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await waitForScreen(driver, oneHalfPlusOneThird, 'the screen offline');
+    expectEqual(site.served.length, before, 'requests reached the server offline');
+  });
+
+  await check('no console error, no Content-Security-Policy violation, no request elsewhere', async () => {
+    expectEqual(problems.filter((problem) => !problem.includes('ERR_INTERNET_DISCONNECTED')).join('\n'), '', 'problems');
+  });
+}
 
 await browser.close();
-fs.rmSync(profile, { recursive: true, force: true });
-server.close();
-console.log(failures === 0 ? 'every check passed' : `${failures} checks failed`);
+await site.close();
+console.log(failures === 0 ? `every check passed in ${engine}` : `${failures} checks failed in ${engine}`);
 process.exit(failures === 0 ? 0 : 1);

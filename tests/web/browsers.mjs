@@ -1,0 +1,189 @@
+// The three browser engines the page is tested in, each behind the same small driver, so that
+// one set of checks types at all of them as a person would:
+//   chromium  Debian's chromium, headless, over the DevTools protocol (puppeteer-core)
+//   firefox   Debian's firefox-esr, headless, over WebDriver BiDi (puppeteer-core)
+//   webkit    Debian's WebKitWebDriver with its MiniBrowser, over W3C WebDriver (HTTP); the
+//             MiniBrowser needs an X display (the test runs under xvfb-run)
+// A driver: open(url), evaluate(fn, ...args), type(text), press(key), ctrl(key), click(selector),
+// screenshot(path), close(); named keys are Enter, Backspace, Delete, ArrowLeft, ArrowRight,
+// Home and End. `page` is puppeteer's page, where the engine has one.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export const executables = {
+  chromium: '/usr/bin/chromium',
+  firefox: '/usr/bin/firefox-esr',
+  webkit: '/usr/bin/WebKitWebDriver',
+};
+const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// Chromium as this machine allows it: as root without its sandbox; no background connections,
+// which the closed network would refuse.
+export const chromiumArguments = [
+  ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
+];
+
+function loadPuppeteer(npmFolder) {
+  return createRequire(path.resolve(npmFolder, 'package.json'))('puppeteer-core');
+}
+
+// Usage: await launch(engine, npmFolder, { viewport }) → { driver, close }
+export async function launch(engine, npmFolder, options = {}) {
+  if (!fs.existsSync(executables[engine])) {
+    throw new Error(`${engine} is not installed (${executables[engine]})`);
+  }
+  if (engine === 'webkit') {
+    return launchWebKit(options);
+  }
+  const puppeteer = loadPuppeteer(npmFolder);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `somma-${engine}-`));
+  const browser = await puppeteer.launch(engine === 'chromium'
+    ? { executablePath: executables.chromium, headless: true, userDataDir: profile, args: chromiumArguments }
+    : { browser: 'firefox', executablePath: executables.firefox, headless: true, userDataDir: profile,
+        protocolTimeout: 120000 });
+  return {
+    browser,
+    async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      return puppeteerDriver(page);
+    },
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function puppeteerDriver(page) {
+  return {
+    page,
+    open: (url) => page.goto(url),
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    async type(text) {
+      for (const character of text) {
+        if (character === '\n') {
+          await page.keyboard.press('Enter');
+        } else {
+          await page.keyboard.sendCharacter(character);
+        }
+      }
+    },
+    press: (key) => page.keyboard.press(key),
+    async ctrl(key) {
+      await page.keyboard.down('Control');
+      await page.keyboard.press(key);
+      await page.keyboard.up('Control');
+    },
+    click: (selector) => page.click(selector),
+    screenshot: (file) => page.screenshot({ path: file }),
+    close: () => page.close(),
+  };
+}
+
+// ---- WebKit, over plain W3C WebDriver ----
+
+const webDriverKeys = {
+  Enter: '\uE007', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
+  Home: '\uE011', End: '\uE010', Control: '\uE009',
+};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function launchWebKit(options) {
+  const port = await freePort();
+  const driverProcess = spawn(executables.webkit, [`--port=${port}`, '--host=127.0.0.1'],
+                              { stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverErrors = '';
+  driverProcess.stderr.on('data', (data) => { driverErrors += data; });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, route, body) {
+    const response = await fetch(`${base}${route}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      throw new Error(`WebDriver ${method} ${route}: ${answer.value?.message ?? response.status}`);
+    }
+    return answer.value;
+  }
+  // The driver listens within a moment; a loaded machine may take a few seconds.
+  for (const deadline = Date.now() + 60000; ;) {
+    try {
+      await call('GET', '/status');
+      break;
+    } catch (error) {
+      if (Date.now() > deadline || driverProcess.exitCode !== null) {
+        throw new Error(`WebKitWebDriver did not start: ${error.message}\n${driverErrors}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+  const sessions = [];
+  return {
+    async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
+      const { sessionId } = await call('POST', '/session', {
+        capabilities: {
+          alwaysMatch: {
+            browserName: 'MiniBrowser',
+            'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+          },
+        },
+      });
+      sessions.push(sessionId);
+      const session = (method, route, body) => call(method, `/session/${sessionId}${route}`, body);
+      await session('POST', '/window/rect', { width: viewport.width, height: viewport.height });
+      const keys = (actions) => session('POST', '/actions', {
+        actions: [{ type: 'key', id: 'keyboard', actions }],
+      });
+      const tap = (key) => [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }];
+      return {
+        page: null,
+        open: (url) => session('POST', '/url', { url }),
+        evaluate: (fn, ...args) => session('POST', '/execute/sync', {
+          script: `return (${fn}).apply(null, arguments);`, args,
+        }),
+        async type(text) {
+          await keys([...text].flatMap((character) => tap(character === '\n' ? webDriverKeys.Enter : character)));
+        },
+        press: (key) => keys(tap(webDriverKeys[key])),
+        ctrl: (key) => keys([{ type: 'keyDown', value: webDriverKeys.Control }, ...tap(key),
+                             { type: 'keyUp', value: webDriverKeys.Control }]),
+        async click(selector) {
+          const element = await session('POST', '/element', { using: 'css selector', value: selector });
+          await session('POST', `/element/${Object.values(element)[0]}/click`, {});
+        },
+        async screenshot(file) {
+          fs.writeFileSync(file, Buffer.from(await session('GET', '/screenshot'), 'base64'));
+        },
+        async close() {
+          await session('DELETE', '');
+          sessions.splice(sessions.indexOf(sessionId), 1);
+        },
+      };
+    },
+    async close() {
+      for (const sessionId of [...sessions]) {
+        await call('DELETE', `/session/${sessionId}`).catch(() => {});
+      }
+      driverProcess.kill();
+    },
+  };
+}

@@ -1,0 +1,45 @@
+// A folder served as a plain static web server serves it, from 127.0.0.1 on a free port, under
+// a sub-path as a school's server would put it (a 301 adds the final slash, as servers do).
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain',
+};
+
+// Resolves with { server, origin, url, served, close }: url is the page's address, and served
+// lists the paths asked for, in order.
+export async function serveFolder(folder, prefix = '/scuola/somma/') {
+  const served = [];
+  const server = http.createServer((request, response) => {
+    const { pathname } = new URL(request.url, 'http://127.0.0.1');
+    served.push(pathname);
+    if (`${pathname}/` === prefix) {
+      response.writeHead(301, { Location: prefix }).end();
+      return;
+    }
+    const relative = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
+    const file = relative === null ? null : path.join(folder, relative === '' || relative.endsWith('/') ? `${relative}index.html` : relative);
+    if (file === null || !file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    server,
+    origin,
+    url: `${origin}${prefix}`,
+    served,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections?.();
+    }),
+  };
+}
