@@ -373,11 +373,43 @@
 
   // Kept by the service worker, so that the page also works offline: registered once the first
   // prompt shows, so that its downloads do not compete with the page's first load.
+  // A new version is looked for on every visit. The browser asks for the worker's script with
+  // its cached copy's date, and a server answers "not modified" when a new version's files
+  // carry the old ones' dates (as an unzip leaves them): the script is first fetched again past
+  // that cache, so that the browser's own check compares the server's bytes. Offline there is
+  // nothing to look for.
+  // A new version's worker that this page finds, once it has kept all its files, is asked to
+  // take over: this page has loaded everything it needs by now, so it mixes no versions. Only
+  // the page that has just loaded asks, not one that stays open, which could ask while another
+  // page is loading.
   function registerServiceWorker() {
     serviceWorkerRegistered = true;
-    if ('serviceWorker' in navigator) {
-      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    if (!('serviceWorker' in navigator)) {
+      return;
     }
+    let leaving = false;
+    window.addEventListener('pagehide', () => { leaving = true; });
+    const takeOverWhenInstalled = (worker) => {
+      if (worker === null || worker === undefined || leaving) {
+        return;
+      }
+      if (worker.state === 'installed') {
+        worker.postMessage('take over');
+      } else {
+        worker.addEventListener('statechange', () => takeOverWhenInstalled(worker));
+      }
+    };
+    navigator.serviceWorker.register('service-worker.js')
+      .then(async (registration) => {
+        if (navigator.onLine) {
+          // Read to its end: a response left half-read keeps the old worker busy, and the new
+          // one would take over only later, maybe while another page is loading.
+          await (await fetch('service-worker.js', { cache: 'reload' })).arrayBuffer();
+          await registration.update();
+        }
+        takeOverWhenInstalled(registration.installing ?? registration.waiting);
+      })
+      .catch(() => {});
   }
 
   async function start() {

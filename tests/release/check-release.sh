@@ -5,7 +5,9 @@
 #    another folder, a year later (faketime), with another umask, locale, time zone, home,
 #    PATH, CPU count and kernel personality, on a file system that shuffles directory order
 #    (disorderfs), with the package's tests run in both; every artifact must be the same bytes.
-#    Then a clone is built by another user (nobody, umask 077) in a deeper folder, and the
+#    Then a clone is built as Debian's builders build, by another user (nobody, umask 077)
+#    whose home does not exist (HOME=/nonexistent), with no network (a network namespace of its
+#    own, where the machine allows it), in a deeper folder, and the
 #    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
 #    bytes again, and so must the Windows zips and installers made in the clone by the
 #    windows-x86 and windows-x64 workflow presets, and the page's zip made by the web preset,
@@ -45,15 +47,6 @@ same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     echo "same bytes: $3"
 }
 
-# The page's npm packages, from the lock file into a cache that every build below reads: a
-# build a year later, or by another user, needs no network for them.
-export SOMMA_NPM_CACHE=$work/npm-cache
-mkdir -p "$work/npm-warm"
-cp "$repository/web/package.json" "$repository/web/package-lock.json" "$work/npm-warm/"
-(cd "$work/npm-warm" && npm ci --omit=dev --no-audit --no-fund --loglevel=error --cache "$SOMMA_NPM_CACHE") ||
-    fail "the page's npm packages could not be installed"
-chmod -R a+rwX "$SOMMA_NPM_CACHE"
-
 echo "--- reprotest: the committed source built twice, the second time varied"
 source_tree=$work/source
 mkdir "$source_tree"
@@ -71,31 +64,32 @@ grep -q '^Reproduction successful' "$work/reprotest.log" && echo "reprotest: rep
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
 cat "$dist/SHA256SUMS"
 
-echo "--- a clone built by another user, with another umask, in a deeper folder"
+echo "--- a clone built by another user, with no home and no network, with another umask, in a deeper folder"
 clone=$work/a/clone/in/a/deeper/folder
 git clone --quiet "$repository" "$clone"
-as_other_user=()
+# No step may write under the home or fetch anything: the home is a folder that does not exist,
+# and the build has no network but its own loopback.
+builder=(env HOME=/nonexistent)
+builder_name="$(id -un), HOME=/nonexistent"
 if ((EUID == 0)); then
     chmod -R a+rX "$work/a"
     chown -R nobody "$clone"
-    as_other_user=(runuser -u nobody -- env HOME="$clone")
+    builder=(runuser -u nobody -- env HOME=/nonexistent)
+    builder_name="nobody, HOME=/nonexistent"
 fi
-(cd "$clone" && "${as_other_user[@]}" bash -c 'umask 077; scripts/package' >"$work/clone.log" 2>&1) || {
+if unshare --net true 2>/dev/null; then
+    builder=(unshare --net -- "${builder[@]}")
+    builder_name+=", no network"
+else
+    echo "this machine allows no network namespace: the clone's build has the network"
+fi
+(cd "$clone" && "${builder[@]}" bash -c 'umask 077; scripts/package' >"$work/clone.log" 2>&1) || {
     tail -n 40 "$work/clone.log"
     fail "scripts/package in a clone"
 }
-same_artifacts "$dist" "$clone/dist" "a clone built by ${as_other_user[2]:-$(id -un)} with umask 077"
-# The page's zip from the web preset, built without its tests (they need a browser, not a
-# release).
-build_preset() { # Usage: build_preset PRESET
-    if [[ $1 == web ]]; then
-        cmake --preset web -DSOMMA_BUILD_TESTS=OFF && cmake --build --preset web
-    else
-        cmake --workflow --preset "$1"
-    fi
-}
+same_artifacts "$dist" "$clone/dist" "a clone built by $builder_name, umask 077"
 for preset in windows-x86 windows-x64 web; do
-    (cd "$clone" && export -f build_preset && env -u SOURCE_DATE_EPOCH "${as_other_user[@]}" bash -c "build_preset $preset") \
+    (cd "$clone" && env -u SOURCE_DATE_EPOCH "${builder[@]}" cmake --workflow --preset "$preset") \
         >"$work/clone-$preset.log" 2>&1 || { tail -n 20 "$work/clone-$preset.log"; fail "the $preset preset"; }
     for file in "$clone/build/$preset"/somma-frazioni-*.{zip,msi}; do
         [[ -e $file ]] || continue
@@ -103,6 +97,7 @@ for preset in windows-x86 windows-x64 web; do
             fail "$(basename "$file") from the $preset preset differs from the release's"
     done
 done
+[[ ! -e /nonexistent ]] || fail "a build made /nonexistent"
 
 echo "--- the Debian packages rebuilt from the .dsc alone"
 from_dsc=$work/from-dsc

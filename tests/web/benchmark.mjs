@@ -85,11 +85,12 @@ await browser.close();
 for (const site of Object.values(sites)) {
   await site.close();
 }
+const weights = { page: gzipWeight(pageFolder), floor: gzipWeight(floorFolder) };
 fs.rmSync(floorFolder, { recursive: true, force: true });
 
 const kB = (bytes) => (bytes / 1000).toFixed(1);
 const ms = (values) => median(values).toFixed(0);
 const ratio = (kind) => (median(times.page[kind]) / median(times.floor[kind])).toFixed(2);
-console.log(`the page:   ${kB(gzipWeight(pageFolder))} kB gzip, first prompt cold ${ms(times.page.cold)} ms, warm ${ms(times.page.warm)} ms (medians of ${loads})`);
-console.log(`the floor:  ${kB(gzipWeight(floorFolder))} kB gzip, first prompt cold ${ms(times.floor.cold)} ms, warm ${ms(times.floor.warm)} ms`);
+console.log(`the page:   ${kB(weights.page)} kB gzip, first prompt cold ${ms(times.page.cold)} ms, warm ${ms(times.page.warm)} ms (medians of ${loads})`);
+console.log(`the floor:  ${kB(weights.floor)} kB gzip, first prompt cold ${ms(times.floor.cold)} ms, warm ${ms(times.floor.warm)} ms`);
 console.log(`ratios:     cold ${ratio('cold')}, warm ${ratio('warm')}`);

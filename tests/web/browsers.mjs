@@ -10,9 +10,9 @@
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { freePort } from './checks.mjs';
 
 export const executables = {
   chromium: '/usr/bin/chromium',
@@ -93,17 +93,6 @@ const webDriverKeys = {
   Enter: '\uE007', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
   Home: '\uE011', End: '\uE010', Control: '\uE009',
 };
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function launchWebKit(options) {
   const port = await freePort();

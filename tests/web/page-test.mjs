@@ -9,6 +9,7 @@
 import fs from 'node:fs';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
+import { checker, eventually, expectEqual, expectTrue, sleep } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2);
 // The dialogue's texts and cases, as every suite expects them; and the page's own line.
@@ -19,48 +20,13 @@ const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.'
 const site = await serveFolder(pageFolder);
 const browser = await launch(engine, npmFolder);
 
-let failures = 0;
 let driver;
 // Each check starts on a fresh dialogue; after a failed one the page is loaded again, so that
 // one failure does not spill into the checks after it.
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    console.log(`ok: ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    failures += 1;
-    console.log(`FAILED: ${name}: ${error.stack}`);
-    await driver.open(site.url).catch(() => {});
-    await waitForState(driver, 'reading').catch(() => {});
-  }
-}
-function expectEqual(actual, expected, what) {
-  if (actual !== expected) {
-    throw new Error(`${what}:\n  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`);
-  }
-}
-function expectTrue(condition, what) {
-  if (!condition) {
-    throw new Error(what);
-  }
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Polls until holds(value) for what probe gives, or fails with the last value seen.
-async function eventually(probe, holds, what, timeout = 20000) {
-  let value;
-  for (const deadline = Date.now() + timeout; ;) {
-    value = await probe();
-    if (holds(value)) {
-      return value;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`${what}; last seen: ${JSON.stringify(value)}`);
-    }
-    await sleep(50);
-  }
-}
+const check = checker(async () => {
+  await driver.open(site.url).catch(() => {});
+  await waitForState(driver, 'reading').catch(() => {});
+});
 const state = (d) => d.evaluate(() => document.documentElement.dataset.state);
 const waitForState = (d, wanted) => eventually(() => state(d), (s) => s === wanted, `no state ${wanted}`);
 const output = (d) => d.evaluate(() => window.sommaFrazioni.output);
@@ -505,5 +471,5 @@ if (engine === 'chromium') {
 
 await browser.close();
 await site.close();
-console.log(failures === 0 ? `every check passed in ${engine}` : `${failures} checks failed in ${engine}`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(check.failures === 0 ? `every check passed in ${engine}` : `${check.failures} checks failed in ${engine}`);
+process.exit(check.failures === 0 ? 0 : 1);

@@ -1,0 +1,60 @@
+// What the page's tests share: named checks that count failures, expectations, polling, and
+// a free port on 127.0.0.1.
+import net from 'node:net';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function expectEqual(actual, expected, what) {
+  if (actual !== expected) {
+    throw new Error(`${what}:\n  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`);
+  }
+}
+export function expectTrue(condition, what) {
+  if (!condition) {
+    throw new Error(what);
+  }
+}
+
+// Polls until holds(value) for what probe gives, or fails with the last value seen.
+export async function eventually(probe, holds, what, timeout = 20000) {
+  let value;
+  for (const deadline = Date.now() + timeout; ;) {
+    value = await probe();
+    if (holds(value)) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`${what}; last seen: ${JSON.stringify(value)}`);
+    }
+    await sleep(50);
+  }
+}
+
+// Runs named checks, printing each one's name and time; failures are counted, and after one
+// the `recover` function given puts things right for the next check.
+export function checker(recover = async () => {}) {
+  const run = async (name, body) => {
+    const started = Date.now();
+    try {
+      await body();
+      console.log(`ok: ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      run.failures += 1;
+      console.log(`FAILED: ${name}: ${error.stack}`);
+      await recover();
+    }
+  };
+  run.failures = 0;
+  return run;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
