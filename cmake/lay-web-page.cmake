@@ -3,7 +3,7 @@
 # for teachers, and the service worker, which keeps every file with its digest in a cache named
 # after them all. Every file carries the release's time (RELEASE_TIME), so that the folder zips
 # the same bytes.
-foreach(file index.html page.css page.js)
+foreach(file page.css page.js)
     configure_file(${SOURCE}/${file} ${PAGE}/${file} COPYONLY)
 endforeach()
 configure_file(${ICON} ${PAGE}/icon.svg COPYONLY)
@@ -13,6 +13,19 @@ configure_file(${program_folder}/somma-frazioni.wasm ${PAGE}/somma-frazioni.wasm
 configure_file(${SOURCE}/manifest.webmanifest.in ${PAGE}/manifest.webmanifest COPYONLY)
 # For whoever puts the page on a server: Windows line ends, which every editor shows.
 configure_file(${SOURCE}/LEGGIMI.txt.in ${PAGE}/LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
+
+# The version's mark the page asks for its files with: the digest of them all.
+file(GLOB_RECURSE files RELATIVE ${PAGE} ${PAGE}/*)
+list(REMOVE_ITEM files LEGGIMI.txt)
+list(SORT files)
+set(contents "")
+foreach(file ${files})
+    file(SHA256 ${PAGE}/${file} hash)
+    string(APPEND contents "${file} ${hash}\n")
+endforeach()
+string(SHA256 SOMMA_WEB_FILES_ID "${contents}")
+string(SUBSTRING ${SOMMA_WEB_FILES_ID} 0 16 SOMMA_WEB_FILES_ID)
+configure_file(${SOURCE}/index.html.in ${PAGE}/index.html @ONLY)
 
 # What the service worker keeps: every file the page uses, and the page's address itself, each
 # with its SHA-256; the cache's name changes whenever any of them does.

@@ -7,7 +7,7 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # Debian package librsvg2-bin
 set(SOMMA_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
 set(web_source ${PROJECT_SOURCE_DIR}/src/web)
 set(icon_source ${PROJECT_SOURCE_DIR}/data/org.example.somma_frazioni.svg)
-set(page_sources index.html page.css page.js manifest.webmanifest.in service-worker.js.in LEGGIMI.txt.in)
+set(page_sources index.html.in page.css page.js manifest.webmanifest.in service-worker.js.in LEGGIMI.txt.in)
 list(TRANSFORM page_sources PREPEND ${web_source}/)
 set(page_stamp ${CMAKE_CURRENT_BINARY_DIR}/page.laid)
 add_custom_command(

@@ -15,6 +15,9 @@
   const BURST_LIMIT_MS = 1000;
   const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 
+  // This version's mark, as the page asked for this script (?v=...): the program is asked for
+  // with it too.
+  const versionMark = new URL(document.currentScript.src).search;
   const root = document.documentElement;
   const consoleView = document.getElementById('console');
   const controls = document.getElementById('controls');
@@ -272,7 +275,7 @@
   // in milliseconds, and a new version put on the server mid-visit is never mixed with this
   // page's script. The bytes are compiled whatever type the server gives them.
   async function compileProgram() {
-    const response = await fetch('somma-frazioni.wasm');
+    const response = await fetch(`somma-frazioni.wasm${versionMark}`);
     if (!response.ok) {
       throw new Error(`il server risponde ${response.status} ${response.statusText}`.trim());
     }
@@ -378,36 +381,18 @@
   // carry the old ones' dates (as an unzip leaves them): the script is first fetched again past
   // that cache, so that the browser's own check compares the server's bytes. Offline there is
   // nothing to look for.
-  // A new version's worker that this page finds, once it has kept all its files, is asked to
-  // take over: this page has loaded everything it needs by now, so it mixes no versions. Only
-  // the page that has just loaded asks, not one that stays open, which could ask while another
-  // page is loading.
   function registerServiceWorker() {
     serviceWorkerRegistered = true;
     if (!('serviceWorker' in navigator)) {
       return;
     }
-    let leaving = false;
-    window.addEventListener('pagehide', () => { leaving = true; });
-    const takeOverWhenInstalled = (worker) => {
-      if (worker === null || worker === undefined || leaving) {
-        return;
-      }
-      if (worker.state === 'installed') {
-        worker.postMessage('take over');
-      } else {
-        worker.addEventListener('statechange', () => takeOverWhenInstalled(worker));
-      }
-    };
     navigator.serviceWorker.register('service-worker.js')
       .then(async (registration) => {
         if (navigator.onLine) {
-          // Read to its end: a response left half-read keeps the old worker busy, and the new
-          // one would take over only later, maybe while another page is loading.
+          // Read to its end: a response left half-read keeps the worker busy.
           await (await fetch('service-worker.js', { cache: 'reload' })).arrayBuffer();
           await registration.update();
         }
-        takeOverWhenInstalled(registration.installing ?? registration.waiting);
       })
       .catch(() => {});
   }

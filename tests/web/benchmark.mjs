@@ -24,8 +24,8 @@ for (const file of ['page.css', 'icon.svg', 'manifest.webmanifest', 'icon-192.pn
 }
 const html = fs.readFileSync(path.join(pageFolder, 'index.html'), 'utf8')
   .replace(/\s*<link rel="preload"[^>]*>/, '')
-  .replace(/<script src="somma-frazioni.js" defer><\/script>\s*/, '')
-  .replace('src="page.js"', 'src="floor.js"');
+  .replace(/<script src="somma-frazioni.js[^"]*" defer><\/script>\s*/, '')
+  .replace(/src="page.js[^"]*"/, 'src="floor.js"');
 fs.writeFileSync(path.join(floorFolder, 'index.html'), html);
 fs.writeFileSync(path.join(floorFolder, 'floor.js'), `'use strict';
 document.getElementById('problem').hidden = true;

@@ -117,7 +117,8 @@ function makeNextVersion() {
   copyPage(pageFolder, nextVersion);
   const mark = (name, text) => fs.appendFileSync(path.join(nextVersion, name), text);
   const html = path.join(nextVersion, 'index.html');
-  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('</head>', '<meta name="somma-version" content="2">\n</head>'));
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('</head>', '<meta name="somma-version" content="2">\n</head>')
+    .replace(/\?v=([0-9a-f]+)/g, '?v=$1next'));
   mark('page.css', ':root { --somma-version: "2"; }\n');
   mark('page.js', "window.sommaVersions = Object.assign(window.sommaVersions || {}, { page: 2 });\n");
   mark('somma-frazioni.js', "window.sommaVersions = Object.assign(window.sommaVersions || {}, { program: 2 });\n");
@@ -154,7 +155,7 @@ async function versionsShown(page) {
 }
 async function cachedVersions(page) {
   return page.evaluate(async () => {
-    const names = (await caches.keys()).filter((name) => name.startsWith('somma-frazioni '));
+    const names = (await caches.keys()).filter((name) => name.startsWith('somma-frazioni ') && !name.endsWith(' pages'));
     const kept = [];
     for (const name of names) {
       const cache = await caches.open(name);
@@ -206,11 +207,6 @@ for (const [serverName, start] of Object.entries(servers)) {
     }
   });
 
-  // Under nginx the new worker's take-over can come late, at the next page's load, which then
-  // mixes the versions: a known fault, not tested here until it is mended.
-  if (serverName === 'nginx') {
-    continue;
-  }
   await check(`${serverName}: a new version put in place reaches the visitor, never mixed, and an open tab goes on`, async () => {
     const site = siteWithPage(pageFolder);
     const server = await start(site);
@@ -224,8 +220,28 @@ for (const [serverName, start] of Object.entries(servers)) {
       await waitForState(openTab, 'reading');
       await openTab.evaluate(() => navigator.serviceWorker.ready);
       await openTab.keyboard.type('1 2\n');
-      // The teacher puts the new version in place.
+      // Another pupil, on a device of their own, has visited too.
+      const otherDevice = await browser.browser.createBrowserContext();
+      const hurried = await newPage(otherDevice);
+      await hurried.goto(url);
+      await waitForState(hurried, 'reading');
+      await hurried.evaluate(() => navigator.serviceWorker.ready);
+      // The teacher puts the new version in place. The other pupil loads the page again and
+      // again, while the new version is being taken up: no load mixes the two.
       copyPage(nextVersion, path.join(site, subPath));
+      let firstNewLoad = 0;
+      for (let load = 1; load <= 8; ++load) {
+        await hurried.goto(url);
+        await waitForState(hurried, 'reading');
+        const versions = await versionsShown(hurried);
+        expectEqual(new Set(Object.values(versions)).size, 1, `a hurried load mixed the versions: ${JSON.stringify(versions)}`);
+        if (versions.page === 2 && firstNewLoad === 0) {
+          firstNewLoad = load;
+        }
+        await sleep(50 * load);
+      }
+      console.log(`  ${serverName}: loads a moment apart showed the new version from load ${firstNewLoad}`);
+      await otherDevice.close();
       // Visits, as a pupil comes back to the page, until the new version shows.
       let visit = 0;
       let shown;
@@ -263,8 +279,12 @@ for (const [serverName, start] of Object.entries(servers)) {
                   'the open tab changed version');
       // Its program compiled once, from its own version's .wasm, whatever the server has now.
       expectEqual(await openTab.evaluate(() => performance.getEntriesByType('resource')
-        .filter((entry) => entry.name.endsWith('/somma-frazioni.wasm')).length), 1, "the open tab's fetches of the .wasm");
-      // Only the new version's cache is left.
+        .filter((entry) => new URL(entry.name).pathname.endsWith('/somma-frazioni.wasm')).length), 1, "the open tab's fetches of the .wasm");
+      // Once the open tab is closed, only the new version's cache is left.
+      await openTab.close();
+      await sleep(6000);
+      await visitor.goto(url);
+      await waitForState(visitor, 'reading');
       const kept = await eventually(() => cachedVersions(visitor), (list) => list.length === 1,
                                     'the old cache is still there, or the new one is missing');
       expectEqual(JSON.stringify(kept.map(({ wasm, html }) => ({ wasm, html }))), JSON.stringify([{ wasm: 2, html: 2 }]),

@@ -453,6 +453,9 @@ if (engine === 'chromium') {
     await page.reload();
     await waitForState(driver, 'reading');
     expectTrue(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no service worker controls the page');
+    // The page has looked for a new version before the network goes.
+    await eventually(() => page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((entry) => entry.name.endsWith('/service-worker.js')).length), (count) => count > 0, 'no look for a new version');
     await site.close();
     await page.setOfflineMode(true);
     const before = site.served.length;
