@@ -453,11 +453,14 @@ if (engine === 'chromium') {
     await page.reload();
     await waitForState(driver, 'reading');
     expectTrue(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no service worker controls the page');
-    // The page has looked for a new version before the network goes.
+    // The page has looked for a new version before the network goes: a look of the test's
+    // own ends after the page's.
     await eventually(() => page.evaluate(() => performance.getEntriesByType('resource')
       .filter((entry) => entry.name.endsWith('/service-worker.js')).length), (count) => count > 0, 'no look for a new version');
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()));
     await site.close();
     await page.setOfflineMode(true);
+    const online = problems.length;
     const before = site.served.length;
     await page.reload();
     await waitForState(driver, 'reading');
@@ -465,10 +468,15 @@ if (engine === 'chromium') {
     await waitForState(driver, 'waiting-for-key');
     await waitForScreen(driver, oneHalfPlusOneThird, 'the screen offline');
     expectEqual(site.served.length, before, 'requests reached the server offline');
+    // Offline, the browser's own look for a new version of the service worker fails, as it
+    // must; nothing else may.
+    const offlineProblems = problems.splice(online);
+    expectEqual(offlineProblems.filter((problem) => !/service-worker\.js$|Failed to load resource/.test(problem)).join('\n'), '',
+                'problems offline');
   });
 
   await check('no console error, no Content-Security-Policy violation, no request elsewhere', async () => {
-    expectEqual(problems.filter((problem) => !problem.includes('ERR_INTERNET_DISCONNECTED')).join('\n'), '', 'problems');
+    expectEqual(problems.join('\n'), '', 'problems');
   });
 }
 
