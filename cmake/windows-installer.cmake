@@ -38,8 +38,7 @@ set(SOMMA_STAGE ${CMAKE_CURRENT_BINARY_DIR}/installer)
 set(installer_source ${SOMMA_STAGE}/somma-frazioni.wxs)
 configure_file(src/windows/somma-frazioni.wxs.in ${installer_source} @ONLY)
 set(SOMMA_INSTALLER ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION}-win${installer_bits}.msi)
-execute_process(COMMAND date -u -d @${SOMMA_RELEASE_TIME} "+%Y-%m-%d %H:%M:%S"
-                OUTPUT_VARIABLE release_clock OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+somma_format_release_time(release_clock "%Y-%m-%d %H:%M:%S")
 # The cabinet records its files' times, and the summary the time wixl runs at: the release's.
 set(at_release_time ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "@${release_clock}")
 # The program's version, so that Windows Installer replaces it as a versioned file.

@@ -30,6 +30,7 @@ inline constexpr DialogueCase dialogueCases[] = {
     {"zero_numerator_not_reduced", "2 3\n-2 3\n", "0/9"},
     {"zero_numerator_negative_denominator", "1 2\n1 -2\n", "0/-4"},
     {"negative_numerator", "-1 2\n1 3\n", "-1/6"},
+    {"second_term_larger_and_negative", "1 3\n-1 2\n", "-1/6"},
     {"sign_stays_on_denominator", "1 -2\n1 3\n", "1/-6"},
     {"negative_whole", "-1 2\n-1 2\n", "-1/1"},
     {"zero_denominator_carried", "3 0\n1 2\n", "6/0"},
@@ -49,4 +50,12 @@ inline constexpr DialogueCase dialogueCases[] = {
     {"above_range_last", "1 2\n1 99999999999\n", "2147483649/4294967294"},
     {"below_range_last", "1 2\n1 -99999999999\n", "-1073741823/-2147483648"},
     {"above_range_first_fails_the_rest", "99999999999 1\n1 1\n", "0/0"},
+};
+
+// Names each case's test after the case, for a parameterized suite over the table.
+struct DialogueCaseName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& caseInfo) const {
+        return caseInfo.param.name;
+    }
 };

@@ -45,10 +45,7 @@ TEST_P(PipedRun, WritesTheWholeDialogueAndExitsWithZero) {
     EXPECT_EQ(run.exitStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases),
-                         [](const testing::TestParamInfo<DialogueCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PipedRun, testing::ValuesIn(dialogueCases), DialogueCaseName());
 
 // How a run whose output is lost ends. The program reports a dialogue it could not write on
 // standard error, in one line with the reason, and exits with status 1 after its pause. A pause

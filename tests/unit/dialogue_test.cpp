@@ -1,5 +1,6 @@
-// The dialogue's account of its own writes: a write that fails is a failure, reported with its
-// reason in Italian.
+// The dialogue on given streams: every row of the shared table, the cheapest check of each; and
+// its account of its own writes: a write that fails is a failure, reported with its reason in
+// Italian.
 #include "dialogue.hpp"
 
 #include "dialogue_cases.hpp"
@@ -97,6 +98,17 @@ TEST(DialogueWrites, AStreamWithoutABufferIsAnInputOutputError) {
 
 // The report is one line in Italian, whatever the error: the program's own words for those a
 // write meets, the C library's for any other.
+class DialogueRun : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(DialogueRun, WritesTheWholeDialogue) {
+    std::istringstream in(GetParam().input);
+    std::ostringstream out;
+    EXPECT_EQ(runDialogue(in, out), 0);
+    EXPECT_EQ(out.str(), dialogueWithResult(GetParam().result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialogueRun, testing::ValuesIn(dialogueCases), DialogueCaseName());
+
 TEST(UnwrittenResultReport, GivesTheReasonInItalian) {
     const struct {
         int error;

@@ -447,9 +447,9 @@ if (engine === 'chromium') {
   }
 
   await check('offline, once visited: the page loads and answers with no server', async () => {
-    await page.evaluate(async () => {
-      await navigator.serviceWorker.ready;
-    });
+    expectTrue(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                                       new Promise((resolve) => setTimeout(() => resolve(false), 20000))])),
+               'no service worker kept the page');
     await page.reload();
     await waitForState(driver, 'reading');
     expectTrue(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no service worker controls the page');
