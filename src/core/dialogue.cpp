@@ -1,36 +1,18 @@
 #include "dialogue.hpp"
 
+#include "console_texts.hpp"
 #include "fraction.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <utility>
 
 namespace {
 
-// The reasons a write of the dialogue can meet, in Italian: the program speaks Italian, and it
-// reads no locale settings, so it cannot ask the C library for them (msvcrt's are English only).
-constexpr std::pair<int, const char*> writeErrorReasons[] = {
-    {ENOSPC, "Spazio esaurito sul dispositivo"},
-#ifdef EDQUOT  // Windows has no such code: a quota there reads as ENOSPC
-    {EDQUOT, "Quota del disco superata"},
-#endif
-    {EFBIG, "File troppo grande"},
-    {EBADF, "Descrittore di file non valido"},
-    {EPIPE, "Pipe interrotta"},
-    {EIO, "Errore di input/output"},
-    {EINVAL, "Argomento non valido"},
-    {EAGAIN, "Risorsa temporaneamente non disponibile"},
-    {ENXIO, "Dispositivo o indirizzo inesistente"},
-    {EPERM, "Operazione non permessa"},
-    {EACCES, "Permesso negato"},
-};
-
 // The reason in Italian where the program knows it, else the C library's own text.
 const char* reasonFor(int writeError) {
-    for (const auto& [error, reason] : writeErrorReasons) {
+    for (const auto& [error, reason] : console_texts::writeErrorReasons) {
         if (error == writeError) {
             return reason;
         }
@@ -63,20 +45,20 @@ int runDialogue(std::istream& in, std::ostream& out) {
             firstWriteError = errno != 0 ? errno : EIO;
         }
     };
-    show("Programma che legge la somma di due frazioni.\n");
-    show("Leggi la prima frazione (num den):  ");
+    show(console_texts::title);
+    show(console_texts::firstPrompt);
     const Fraction first = readFraction(in);
-    show("Leggi la seconda frazione (num den):  ");
+    show(console_texts::secondPrompt);
     const Fraction second = readFraction(in);
 
     FractionSum sum = addFractions(first, second);
     reduceFraction(sum);
 
-    show("La frazione risultato della somma e':  ", sum.num, '/', sum.den, '\n');
+    show(console_texts::result, sum.num, '/', sum.den, '\n');
     show('\n');
     return firstWriteError;
 }
 
 void reportUnwrittenResult(std::ostream& err, int writeError) {
-    err << "Impossibile scrivere il risultato: " << reasonFor(writeError) << std::endl;
+    err << console_texts::unwrittenResult << reasonFor(writeError) << std::endl;
 }

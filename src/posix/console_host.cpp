@@ -1,5 +1,7 @@
 #include "console_host.hpp"
 
+#include "core/console_texts.hpp"
+
 #include "keyboard_terminal.hpp"
 #include "signal_routing.hpp"
 
@@ -30,8 +32,6 @@ void prepareInput() {
 // loop waits for input, where a handler merely notes them; the loop then acts in ordinary
 // code, where it may change the terminal and the signal actions freely.
 namespace {
-
-const char pausePrompt[] = "Premere un tasto per continuare . . . ";
 
 constexpr long kNanosecondsPerSecond = 1'000'000'000;
 
@@ -130,7 +130,7 @@ void waitForOneKey(SignalRouting& signals, KeyboardTerminal& terminal) {
         }
         // Where the output goes to another terminal, nobody printed over the prompt there.
         if (!promptOnScreen && outputOnTheKeyboardsTerminal()) {
-            std::cout << pausePrompt << std::flush;
+            std::cout << console_texts::pausePrompt << std::flush;
         }
         promptOnScreen = true;
         terminal.take();
@@ -152,7 +152,7 @@ void waitForOneKey(SignalRouting& signals, KeyboardTerminal& terminal) {
 }  // namespace
 
 void pauseForKeyPress() {
-    std::cout << pausePrompt << std::flush;
+    std::cout << console_texts::pausePrompt << std::flush;
     // The wait keeps the result on a screen until it has been read, so it needs a person at
     // the keyboard and the output on the screen: standard input and output both terminals.
     // (Standard input must also be the controlling terminal, whose keys reach this process;

@@ -2,6 +2,8 @@
 // the console contract of console-bridge.js.
 #include "console_host.hpp"
 
+#include "core/console_texts.hpp"
+
 #include <iostream>
 
 // The page's input line hands the program whole lines, and its reads wait for the person.
@@ -10,14 +12,8 @@ void prepareInput() {}
 // Suspends the program (Asyncify) until the page has taken the final key (console-bridge.js).
 extern "C" void somma_await_final_key();
 
-namespace {
-
-const char pausePrompt[] = "Premere un tasto per continuare . . . ";
-
-}  // namespace
-
 void pauseForKeyPress() {
-    std::cout << pausePrompt << std::flush;
+    std::cout << console_texts::pausePrompt << std::flush;
     somma_await_final_key();
     std::cout << std::endl;
 }

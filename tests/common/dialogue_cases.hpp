@@ -1,13 +1,15 @@
 // Whole runs of the program: what is typed, and the result it must write for it.
 #pragma once
 
+#include "expected_texts.h"
+
 #include <string>
 
 // The dialogue's texts, as every suite expects them.
-inline const std::string kTitle = "Programma che legge la somma di due frazioni.";
-inline const std::string kFirstPrompt = "Leggi la prima frazione (num den):  ";
-inline const std::string kSecondPrompt = "Leggi la seconda frazione (num den):  ";
-inline const std::string kResultText = "La frazione risultato della somma e':  ";
+inline const std::string kTitle = SOMMA_TITLE;
+inline const std::string kFirstPrompt = SOMMA_FIRST_PROMPT;
+inline const std::string kSecondPrompt = SOMMA_SECOND_PROMPT;
+inline const std::string kResultText = SOMMA_RESULT_TEXT;
 
 // Everything the dialogue writes when its result is result, up to the pause: the title, both
 // prompts, the result line and the empty line after it.

@@ -1,3 +1,19 @@
-# The prompt of the final wait on the POSIX hosts and in the page, as every test that sees it
-# expects it: given to the C++, shell and JavaScript tests from here.
+# The program's texts as every test expects them, written once here and given to the C++ tests
+# (expected_texts.h, through the library shared_dialogue_cases, with the shared table of whole
+# dialogues), to the shell tests (SOMMA_TEXTS_ENVIRONMENT, set in their environment) and to the
+# page's tests (the JSON that write_dialogue_cases writes). The final wait's prompt is the POSIX
+# hosts' and the page's.
+set(SOMMA_TITLE "Programma che legge la somma di due frazioni.")
+set(SOMMA_FIRST_PROMPT "Leggi la prima frazione (num den):  ")
+set(SOMMA_SECOND_PROMPT "Leggi la seconda frazione (num den):  ")
+set(SOMMA_RESULT_TEXT "La frazione risultato della somma e':  ")
 set(SOMMA_PAUSE_PROMPT "Premere un tasto per continuare . . . ")
+
+set(SOMMA_TEXTS_ENVIRONMENT)
+foreach(text TITLE FIRST_PROMPT SECOND_PROMPT RESULT_TEXT PAUSE_PROMPT)
+    list(APPEND SOMMA_TEXTS_ENVIRONMENT "SOMMA_${text}=${SOMMA_${text}}")
+endforeach()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/expected_texts.h.in ${PROJECT_BINARY_DIR}/expected-texts/expected_texts.h @ONLY)
+add_library(shared_dialogue_cases INTERFACE)
+target_include_directories(shared_dialogue_cases INTERFACE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_BINARY_DIR}/expected-texts)

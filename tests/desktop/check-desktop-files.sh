@@ -45,25 +45,42 @@ icon=$(key Icon)
 [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon names no installed icon"
 grep -q '<text' "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" && fail "the icon holds text, which depends on fonts"
 
-# xml PATH [ATTRIBUTE]: the text, or the attribute, of the metainfo's element at PATH.
-xml() {
-    python3 -c 'import sys, xml.etree.ElementTree as E
-element = E.parse(sys.argv[1]).getroot().find(sys.argv[2])
-print("" if element is None else element.get(sys.argv[3], "") if len(sys.argv) > 3 else element.text)' "$metainfo" "$@"
-}
-component_id=$(xml id)
+# What the metainfo says, read by one interpreter (Debian's own, which starts at once): one
+# line per field, in the order read below.
+{
+    read -r component_type
+    read -r component_id
+    read -r summary
+    read -r launchable
+    read -r binary
+    read -r release_version
+    read -r release_date
+} < <(/usr/bin/python3 - "$metainfo" <<'PYTHON'
+import sys, xml.etree.ElementTree as ElementTree
+root = ElementTree.parse(sys.argv[1]).getroot()
+release = root.find("releases/release")
+for value in (root.get("type"), root.findtext("id"), root.findtext("summary"), root.findtext("launchable"),
+              root.findtext("provides/binary"), release.get("version"), release.get("date")):
+    print(value or "")
+PYTHON
+)
 [[ $(basename "$entry") == "$component_id.desktop" ]] || fail "the entry is not named after the component $component_id"
 [[ $(basename "$metainfo") == "$component_id.metainfo.xml" ]] || fail "the metainfo is not named after the component"
 [[ $icon == "$component_id" ]] || fail "the icon is not named after the component"
-[[ -f $prefix/share/applications/$(xml launchable) ]] || fail "the launchable $(xml launchable) is not installed"
-[[ -x $prefix/bin/$(xml provides/binary) ]] || fail "the provided binary $(xml provides/binary) is not installed"
-release_version=$(xml releases/release version)
-release_date=$(xml releases/release date)
+[[ -f $prefix/share/applications/$launchable ]] || fail "the launchable $launchable is not installed"
+[[ -x $prefix/bin/$binary ]] || fail "the provided binary $binary is not installed"
 changelog_date=$(date -u -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)" +%F)
 [[ $release_version == "$version" ]] || fail "the metainfo's release is $release_version, not $version"
 [[ $release_date == "$changelog_date" ]] || fail "the metainfo's release date is $release_date, not $changelog_date"
 manual_date=$(sed -n 's/^\.TH [^ ]* 1 \([^ ]*\) .*/\1/p' "$prefix/share/man/man1/somma-frazioni.1")
 [[ $manual_date == "$changelog_date" ]] || fail "the manual page is dated $manual_date, not $changelog_date"
+# One description in Italian wherever the program is described: the menu's tooltip (Comment),
+# the software centre's summary and the manual page's NAME line.
+manual_description=$(sed -n '/^\.SH NOME/{n;s/^[^ ]* \\- //p}' "$prefix/share/man/man1/somma-frazioni.1")
+[[ $(key Comment) == "$summary" ]] || fail "the entry's Comment '$(key Comment)' is not the metainfo's summary '$summary'"
+[[ ${summary,} == "$manual_description" ]] || fail "the metainfo's summary '$summary' is not the manual page's '$manual_description'"
+# Software centres list it as what it is, a program that runs in a terminal, as its entry says.
+[[ $component_type == console-application ]] || fail "the component's type is '$component_type', not console-application (Terminal=$(key Terminal))"
 # The maintainer's domain, reversed, starts the component ID.
 domain=$(sed -n 's/^Maintainer:.*@\([^>]*\)>.*/\1/p' "$source_dir/debian/control")
 reversed=$(tr . '\n' <<<"$domain" | tac | paste -sd .)

@@ -6,6 +6,8 @@
 # (xterm logs the bytes it receives), stays open on the result, then program and window are
 # gone within seconds, and nothing is left running.
 # Usage: menu-window.sh BUILD_DIR PAUSE_PROMPT [PICTURE]   (PICTURE: a PNG of the window)
+# The dialogue's texts come from the environment, as CMake gives them to every test:
+# SOMMA_TITLE, SOMMA_FIRST_PROMPT, SOMMA_SECOND_PROMPT, SOMMA_RESULT_TEXT.
 set -euo pipefail
 build=$1
 pause_prompt=$2
@@ -33,17 +35,20 @@ start_private_x_display "$work"
 # launcher looks in PATH for the terminals GLib knows, in its order (xterm last), so it is given
 # a PATH with every program of the machine's but those others.
 others_glib_knows=" gnome-terminal mate-terminal xfce4-terminal tilix konsole nxterm color-xterm rxvt dtterm "
+# One link command per directory: the copy is made in seconds however many programs there are.
 mkdir "$work/path"
 IFS=: read -ra directories <<<"$PATH"
 for directory in "${directories[@]}"; do
+    programs=()
     for program in "$directory"/*; do
         name=${program##*/}
         [[ $others_glib_knows == *" $name "* || -e $work/path/$name || ! -x $program ]] ||
-            ln -s "$program" "$work/path/$name"
+            programs+=("$program")
     done
+    ((${#programs[@]} == 0)) || ln -s -t "$work/path" -- "${programs[@]}"
 done
-dialogue=$'Programma che legge la somma di due frazioni.\r\nLeggi la prima frazione (num den):  1 2\r\n'
-dialogue+=$'Leggi la seconda frazione (num den):  1 3\r\nLa frazione risultato della somma e\':  5/6\r\n\r\n'
+dialogue=${SOMMA_TITLE:?}$'\r\n'${SOMMA_FIRST_PROMPT:?}$'1 2\r\n'
+dialogue+=${SOMMA_SECOND_PROMPT:?}$'1 3\r\n'${SOMMA_RESULT_TEXT:?}$'5/6\r\n\r\n'
 dialogue+=$pause_prompt
 
 waiting_in() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == "$2"* ]]; }
@@ -73,8 +78,13 @@ for ending in key close destroy; do
     program=$(pgrep -P "$terminal" -x somma-frazioni)
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     eventually 10 waiting_in "$program" wait_woken || fail "the program never waited for the fractions"
+    # Each answer typed once its prompt is on the screen, as a person types it (the window's
+    # log holds what it has shown).
+    shows() { [[ -e $log && $(cat "$log") == *"$1" ]]; }
+    eventually 10 shows "$SOMMA_FIRST_PROMPT" || fail "the first prompt never showed"
     xdotool type --delay 20 "1 2"
     xdotool key Return
+    eventually 10 shows "$SOMMA_SECOND_PROMPT" || fail "the second prompt never showed"
     xdotool type --delay 20 "1 3"
     xdotool key Return
     eventually 10 waiting_in "$program" poll_schedule_timeout || fail "the program never waited for its key"
@@ -97,8 +107,8 @@ for ending in key close destroy; do
     [[ $ending == key ]] && expected+=$'\r\n'
     eventually 5 test -s "$log" || fail "xterm logged nothing"
     [[ $(cat "$log"; echo .) == "$expected." ]] || {
-        echo "--- expected:"; printf '%s' "$expected" | od -c | tail -n 5
-        echo "--- the window received:"; od -c "$log" | tail -n 5
+        echo "--- expected, +++ what the window received (control characters shown by cat -A):"
+        diff <(printf '%s' "$expected" | cat -A) <(cat -A "$log") || true
         fail "the window did not show the exact dialogue"
     }
     pgrep -x somma-frazioni -P "$terminal" >/dev/null && fail "a program is left running"

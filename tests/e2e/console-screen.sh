@@ -6,6 +6,8 @@
 # Usage: console-screen.sh two_lines|one_line PAUSE_PROMPT COMMAND...
 #   two_lines: "1 2", Enter, "1 3", Enter; one_line: "1 2 1 3", Enter at the first prompt.
 #   PAUSE_PROMPT: the pause prompt as shown (the program's own, or the interpreter's).
+# The dialogue's texts come from the environment, as CMake gives them to every test:
+# SOMMA_TITLE, SOMMA_FIRST_PROMPT, SOMMA_SECOND_PROMPT, SOMMA_RESULT_TEXT.
 set -euo pipefail
 scenario=$1
 pause_prompt=$2
@@ -45,10 +47,10 @@ expect_screen() {
     fi
 }
 
-title="Programma che legge la somma di due frazioni."
-first_prompt="Leggi la prima frazione (num den):  "
-second_prompt="Leggi la seconda frazione (num den):  "
-result="La frazione risultato della somma e':  5/6"
+title=${SOMMA_TITLE:?}
+first_prompt=${SOMMA_FIRST_PROMPT:?}
+second_prompt=${SOMMA_SECOND_PROMPT:?}
+result=${SOMMA_RESULT_TEXT:?}5/6
 strip_end() { sed 's/[[:space:]]*$//' <<<"$1"; }
 
 # A plain sh starts the program and notes how it ended (tmux's own note of that can be missed

@@ -7,11 +7,15 @@
 # nothing typed may reach the shell.
 # Usage: pause-in-shell.sh SHELL SCENARIO PAUSE_PROMPT PROGRAM
 #   SCENARIO: one of the names in the case below
+# The first prompt comes from the environment (SOMMA_FIRST_PROMPT), as CMake gives it to every
+# test.
 set -euo pipefail
 shell=$1
 scenario=$2
 pause_prompt=$3
 program=$4
+# The first prompt at the end of a line of the screen, as a pattern.
+first_prompt_at_end=$(sed 's/[][\\.*^$()+?{}|]/\\&/g' <<<"${SOMMA_FIRST_PROMPT:?}")'$'
 
 source "$(dirname "$0")/tmux-terminal.sh"
 work=$(mktemp -d)
@@ -90,7 +94,7 @@ wait_for_key_mode() {
 start_program_up_to_the_pause() {
     type_text "$program"
     press Enter
-    wait_for 'Leggi la prima frazione \(num den\):  $'
+    wait_for "$first_prompt_at_end"
     type_text "1 2 1 3"
     press Enter
     wait_for_prompts 1
@@ -233,7 +237,7 @@ typed_ahead_burst)
     # burst that ends the wait is dropped too.
     type_text "$program"
     press Enter
-    wait_for 'Leggi la prima frazione \(num den\):  $'
+    wait_for "$first_prompt_at_end"
     type_text "1 2 1 3"$'\r'"$(printf 'a%.0s' $(seq 40))"$'\r'"echo LEAK"$'\r'
     wait_for_prompts 1
     wait_for_key_mode

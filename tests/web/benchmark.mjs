@@ -5,7 +5,8 @@
 // of a visited page), over loads that alternate between the two pages in one run, in headless
 // Chromium; medians and their ratios. A measure to report, not a test: it fails only when a
 // page does not load.
-// Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER [LOADS]
+// Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON [LOADS]   (CASES_JSON: the
+// dialogue's texts, from the shared table)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,7 +14,8 @@ import zlib from 'node:zlib';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
 
-const [pageFolder, npmFolder, loadsArgument] = process.argv.slice(2);
+const [pageFolder, npmFolder, casesFile, loadsArgument] = process.argv.slice(2);
+const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const loads = Number(loadsArgument || 11);
 
 // The floor: the page's own HTML and stylesheet, and a script that writes the title and the
@@ -31,7 +33,7 @@ fs.writeFileSync(path.join(floorFolder, 'floor.js'), `'use strict';
 document.getElementById('problem').hidden = true;
 document.getElementById('console').hidden = false;
 document.getElementById('controls').hidden = false;
-document.getElementById('transcript').append('Programma che legge la somma di due frazioni.\\n', 'Leggi la prima frazione (num den):  ');
+document.getElementById('transcript').append(${JSON.stringify(texts.title + '\n')}, ${JSON.stringify(texts.firstPrompt)});
 document.getElementById('line').focus();
 performance.mark('somma-first-prompt');
 document.documentElement.dataset.state = 'reading';

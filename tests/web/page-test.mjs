@@ -337,10 +337,10 @@ if (engine === 'chromium') {
     const atFirst = await accessibility();
     expectTrue(atFirst.log, 'no log region');
     expectEqual(atFirst.live, 'polite', "the log's live setting");
-    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify(['Leggi la prima frazione (num den):']), 'the input\'s name at the first prompt');
+    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify([firstPrompt.trim()]), 'the input\'s name at the first prompt');
     expectEqual(JSON.stringify(atFirst.buttons), JSON.stringify(['Ricomincia']), 'the buttons');
     await driver.type('1 2\n');
-    await eventually(accessibility, (a) => a.textboxes[0] === 'Leggi la seconda frazione (num den):',
+    await eventually(accessibility, (a) => a.textboxes[0] === texts.secondPrompt.trim(),
                      "the input's name at the second prompt");
     await driver.type('1 3\n');
     await waitForState(driver, 'waiting-for-key');

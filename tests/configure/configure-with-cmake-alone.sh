@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Configuring needs CMake and a compiler, nothing of GNU's userland and no debian/: the source
+# without debian/ is configured with a `date` on PATH that fails if called, and the release's
+# day comes from SOURCE_DATE_EPOCH when it is set, else from the clock. With debian/, the day is
+# the changelog's last entry, read by CMake as dpkg reads it.
+# Usage: configure-with-cmake-alone.sh SOURCE-DIR CMAKE
+set -euo pipefail
+source_dir=$1 cmake=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A copy of the source as a non-Debian user has it: no debian/, no build trees.
+mkdir "$work/source" "$work/bin"
+tar -C "$source_dir" --exclude=./build --exclude=./debian --exclude=./.git -cf - . | tar -C "$work/source" -xf -
+printf '#!/bin/sh\necho "date was called: $*" >&2\nexit 1\n' >"$work/bin/date"
+chmod +x "$work/bin/date"
+
+release_day() { # BUILD-DIR: the day the manual page carries
+    sed -n 's/^\.TH [^ ]* 1 \([0-9-]*\) .*/\1/p' "$1/doc/somma-frazioni.1"
+}
+configure() { # SOURCE BUILD [VAR=VALUE...]: configure the program alone, date shadowed
+    local source=$1 build=$2
+    shift 2
+    env PATH="$work/bin:$PATH" "$@" "$cmake" -S "$source" -B "$build" -DSOMMA_BUILD_TESTS=OFF \
+        >"$build.log" 2>&1 || { cat "$build.log"; echo "FAILED: configure of $source"; exit 1; }
+    if grep -q 'date was called' "$build.log"; then
+        cat "$build.log"; echo "FAILED: configure called date"; exit 1
+    fi
+}
+expect_day() { # BUILD EXPECTED WHAT
+    local day
+    day=$(release_day "$1")
+    [[ $day == "$2" ]] || { echo "FAILED: $3: release day $day, expected $2"; exit 1; }
+    echo "ok: $3: $day"
+}
+
+today=$(date -u +%F)
+configure "$work/source" "$work/clock"
+day=$(release_day "$work/clock")
+[[ $day == "$today" || $day == "$(date -u +%F)" ]] || { echo "FAILED: no debian/: release day $day, not today"; exit 1; }
+echo "ok: no debian/, no SOURCE_DATE_EPOCH: today, $day"
+
+configure "$work/source" "$work/epoch" SOURCE_DATE_EPOCH=1803774600
+expect_day "$work/epoch" 2027-02-28 "SOURCE_DATE_EPOCH=1803774600"
+
+# A changelog's date, its offset included, as GNU date reads it: an offset that moves the day,
+# a leap day, the turn of a century that is not a leap year, and one that is.
+mkdir "$work/source/debian"
+for date in "Mon, 01 Mar 2027 00:30:00 +0100" "Tue, 29 Feb 2028 23:59:59 -0500" \
+            "Sun, 28 Feb 2100 12:00:00 +0000" "Mon, 01 Mar 2100 00:00:00 +0000" \
+            "Wed, 01 Mar 2000 00:00:00 +0000" "Sun, 31 Dec 2400 23:00:00 -0100" \
+            "Thu, 01 Jan 1970 00:00:00 +0000"; do
+    printf 'somma-frazioni (1.0.0) unstable; urgency=medium\n\n  * A release.\n\n -- A <a@example.org>  %s\n' \
+        "$date" >"$work/source/debian/changelog"
+    rm -rf "$work/changelog"
+    configure "$work/source" "$work/changelog"
+    expect_day "$work/changelog" "$(date -u -d "$date" +%F)" "debian/changelog dated $date"
+done
