@@ -5,13 +5,14 @@
 # key; the window manager's close; the window destroyed): the window shows the exact dialogue
 # (xterm logs the bytes it receives), stays open on the result, then program and window are
 # gone within seconds, and nothing is left running.
-# Usage: menu-window.sh BUILD_DIR PAUSE_PROMPT [PICTURE]   (PICTURE: a PNG of the window)
+# Usage: menu-window.sh BUILD_DIR PAUSE_PROMPT [PICTURE]   (PICTURE: a PNG of the window, also
+# named by SOMMA_WINDOW_PICTURE when CTest runs it)
 # The dialogue's texts come from the environment, as CMake gives them to every test:
 # SOMMA_TITLE, SOMMA_FIRST_PROMPT, SOMMA_SECOND_PROMPT, SOMMA_RESULT_TEXT.
 set -euo pipefail
 build=$1
 pause_prompt=$2
-picture=${3:-}
+picture=${3:-${SOMMA_WINDOW_PICTURE:-}}
 
 source "$(dirname "$0")/../e2e/private-x-display.sh"
 work=$(mktemp -d)

@@ -60,8 +60,9 @@ void readAvailable(int& fd, std::string& sink) {
 
 // A name for a file that does not exist yet, removed with the object.
 struct TemporaryFile {
-    std::string name = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                       "/somma-output-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    // In the build tree, which whoever builds may write; /tmp may not be theirs.
+    std::string name = std::string(SOMMA_SCRATCH_FOLDER) + "/somma-output-" + std::to_string(getpid()) + "-" +
+                       std::to_string(++count);
     static inline int count = 0;
     TemporaryFile() = default;
     ~TemporaryFile() { unlink(name.c_str()); }

@@ -31,9 +31,15 @@ export async function eventually(probe, holds, what, timeout = 20000) {
 }
 
 // Runs named checks, printing each one's name and time; failures are counted, and after one
-// the `recover` function given puts things right for the next check.
+// the `recover` function given puts things right for the next check. SOMMA_CHECKS, a pattern,
+// runs only the checks whose names match it (a developer's aid; it says what it left out).
 export function checker(recover = async () => {}) {
+  const only = process.env.SOMMA_CHECKS ? new RegExp(process.env.SOMMA_CHECKS) : null;
   const run = async (name, body) => {
+    if (only && !only.test(name)) {
+      console.log(`left out (SOMMA_CHECKS): ${name}`);
+      return;
+    }
     const started = Date.now();
     try {
       await body();

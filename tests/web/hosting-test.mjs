@@ -303,6 +303,10 @@ await check('embedded in another origin\'s page, by the snippet for teachers: a 
   const platform = fs.readFileSync(new URL('../../doc/platforms.md', import.meta.url), 'utf8');
   const snippet = platform.match(/<iframe[\s\S]*?<\/iframe>/)?.[0];
   expectTrue(snippet !== undefined, 'no <iframe> snippet in doc/platforms.md');
+  // The teacher's LEGGIMI.txt gives the same snippet, however its lines are folded.
+  const readme = fs.readFileSync(path.join(pageFolder, 'LEGGIMI.txt'), 'utf8');
+  const folded = (text) => text?.replace(/\s+/g, ' ');
+  expectEqual(folded(readme.match(/<iframe[\s\S]*?<\/iframe>/)?.[0]), folded(snippet), "LEGGIMI.txt's snippet");
   // The course page, on another origin (localhost rather than 127.0.0.1).
   const course = http.createServer((request, response) => {
     response.writeHead(200, { 'Content-Type': 'text/html' });
