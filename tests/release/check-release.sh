@@ -72,9 +72,12 @@ git clone --quiet "$repository" "$clone"
 builder=(env HOME=/nonexistent)
 builder_name="$(id -un), HOME=/nonexistent"
 if ((EUID == 0)); then
+    # A temporary folder of its own, as a builder has: this machine's /tmp may not be writable
+    # by all.
+    mkdir "$work/a/tmp"
     chmod -R a+rX "$work/a"
-    chown -R nobody "$clone"
-    builder=(runuser -u nobody -- env HOME=/nonexistent)
+    chown -R nobody "$clone" "$work/a/tmp"
+    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp")
     builder_name="nobody, HOME=/nonexistent"
 fi
 if unshare --net true 2>/dev/null; then

@@ -130,7 +130,8 @@ function makeNextVersion() {
   worker = worker.replace(/\{ url: '\.\/([^']*)', sha256: '[0-9a-f]+' \}/g, (entry, file) => {
     const bytes = fs.readFileSync(path.join(nextVersion, file === '' ? 'index.html' : file));
     return `{ url: './${file}', sha256: '${crypto.createHash('sha256').update(bytes).digest('hex')}' }`;
-  }).replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, '$1-next`');
+  }).replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, '$1-next`')
+    .replace(/const MARK = '([0-9a-f]+)'/, "const MARK = '$1next'");
   fs.writeFileSync(workerFile, worker);
   // As an unzip leaves them: the same times as the first version's files.
   for (const file of fs.readdirSync(nextVersion)) {
@@ -230,8 +231,15 @@ for (const [serverName, start] of Object.entries(servers)) {
       // again, while the new version is being taken up: no load mixes the two.
       copyPage(nextVersion, path.join(site, subPath));
       let firstNewLoad = 0;
+      const slowLoads = [];
       for (let load = 1; load <= 8; ++load) {
-        await hurried.goto(url);
+        // A load that waits for the new version to become active may take a minute under a
+        // heavy load (noted below); what matters here is that it never mixes the versions.
+        const started = Date.now();
+        await hurried.goto(url, { timeout: 150000 });
+        if (Date.now() - started > 5000) {
+          slowLoads.push(`load ${load}: ${Date.now() - started} ms`);
+        }
         await waitForState(hurried, 'reading');
         const versions = await versionsShown(hurried);
         expectEqual(new Set(Object.values(versions)).size, 1, `a hurried load mixed the versions: ${JSON.stringify(versions)}`);
@@ -240,7 +248,8 @@ for (const [serverName, start] of Object.entries(servers)) {
         }
         await sleep(50 * load);
       }
-      console.log(`  ${serverName}: loads a moment apart showed the new version from load ${firstNewLoad}`);
+      console.log(`  ${serverName}: loads a moment apart showed the new version from load ${firstNewLoad}` +
+                  (slowLoads.length > 0 ? `; slow loads: ${slowLoads.join(', ')}` : ''));
       await otherDevice.close();
       // Visits, as a pupil comes back to the page, until the new version shows.
       let visit = 0;
