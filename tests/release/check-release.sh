@@ -69,16 +69,17 @@ clone=$work/a/clone/in/a/deeper/folder
 git clone --quiet "$repository" "$clone"
 # No step may write under the home or fetch anything: the home is a folder that does not exist,
 # and the build has no network but its own loopback.
-builder=(env HOME=/nonexistent)
-builder_name="$(id -un), HOME=/nonexistent"
+# Another time zone and language than the first build's, as a builder elsewhere has.
+builder=(env HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8)
+builder_name="$(id -un), HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
 if ((EUID == 0)); then
     # A temporary folder of its own, as a builder has: this machine's /tmp may not be writable
     # by all.
     mkdir "$work/a/tmp"
     chmod -R a+rX "$work/a"
     chown -R nobody "$clone" "$work/a/tmp"
-    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp")
-    builder_name="nobody, HOME=/nonexistent"
+    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp" TZ=America/St_Johns LANG=it_IT.UTF-8)
+    builder_name="nobody, HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
 fi
 if unshare --net true 2>/dev/null; then
     builder=(unshare --net -- "${builder[@]}")
