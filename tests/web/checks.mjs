@@ -1,5 +1,5 @@
-// What the page's tests share: named checks that count failures, expectations, polling, and
-// a free port on 127.0.0.1.
+// What the page's tests share: named checks that count failures, expectations, polling, what
+// the page shows its tests, and a free port on 127.0.0.1.
 import net from 'node:net';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,6 +29,12 @@ export async function eventually(probe, holds, what, timeout = 20000) {
     await sleep(50);
   }
 }
+
+// What the page shows its tests, through anything that evaluates in it (a page, a frame, an
+// engine's driver): its state (data-state on the root element) and the bytes the program wrote.
+export const state = (page) => page.evaluate(() => document.documentElement.dataset.state);
+export const waitForState = (page, wanted) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`);
+export const output = (page) => page.evaluate(() => window.sommaFrazioni.output);
 
 // Runs named checks, printing each one's name and time; failures are counted, and after one
 // the `recover` function given puts things right for the next check. SOMMA_CHECKS, a pattern,

@@ -8,7 +8,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import { checker, eventually, expectEqual, expectTrue, freePort, sleep } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, freePort, output, sleep, waitForState } from './checks.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { launch } from './browsers.mjs';
@@ -20,9 +20,6 @@ const oneHalfPlusOneThird = cases[0].dialogue + texts.pausePrompt;
 const subPath = '/scuola/somma/';
 
 const check = checker();
-const state = (frame) => frame.evaluate(() => document.documentElement.dataset.state);
-const waitForState = (frame, wanted) => eventually(() => state(frame), (s) => s === wanted, `no state ${wanted}`);
-const output = (frame) => frame.evaluate(() => window.sommaFrazioni.output);
 
 function waitForPort(port, child, what) {
   return eventually(() => new Promise((resolve) => {

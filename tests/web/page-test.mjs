@@ -9,7 +9,7 @@
 import fs from 'node:fs';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
-import { checker, eventually, expectEqual, expectTrue, sleep } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, output, sleep, state, waitForState } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2);
 // The dialogue's texts and cases, as every suite expects them; and the page's own line.
@@ -27,9 +27,6 @@ const check = checker(async () => {
   await driver.open(site.url).catch(() => {});
   await waitForState(driver, 'reading').catch(() => {});
 });
-const state = (d) => d.evaluate(() => document.documentElement.dataset.state);
-const waitForState = (d, wanted) => eventually(() => state(d), (s) => s === wanted, `no state ${wanted}`);
-const output = (d) => d.evaluate(() => window.sommaFrazioni.output);
 // What the person sees: the transcript, and the line being typed after it.
 const screen = (d) => d.evaluate(() =>
   document.getElementById('transcript').textContent + document.getElementById('line').value);
