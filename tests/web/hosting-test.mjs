@@ -18,6 +18,8 @@ const [pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const oneHalfPlusOneThird = cases[0].dialogue + texts.pausePrompt;
 const subPath = '/scuola/somma/';
+// The mark the page asks its files with, which the next version changes.
+const firstMark = fs.readFileSync(path.join(pageFolder, 'index.html'), 'utf8').match(/\?v=([0-9a-f]+)/)[1];
 
 const check = checker();
 
@@ -272,6 +274,18 @@ for (const [serverName, start] of Object.entries(servers)) {
       console.log(`  ${serverName}: the new version showed on visit ${visit} after the update`);
       expectTrue(visit <= 2, `the new version did not show within two visits: ${JSON.stringify(shown)}`);
       await typeDialogue(visitor);
+      // While both versions are kept, a file asked for with a version's mark is that version's,
+      // whichever page asks and whichever worker answers: the open tab was loaded before any
+      // worker kept a version, so only its marks say which version it is.
+      for (const [tab, own] of [[openTab, 1], [visitor, 2]]) {
+        for (const [mark, version] of [[firstMark, 1], [`${firstMark}next`, 2]]) {
+          const shownByFile = await tab.evaluate(async (address) => {
+            const text = await (await fetch(address)).text();
+            return text.includes('{ page: 2 }') ? 2 : 1;
+          }, `page.js?v=${mark}`);
+          expectEqual(shownByFile, version, `page.js with version ${version}'s mark, asked by a page of version ${own}`);
+        }
+      }
       // The open tab finishes its dialogue, and starts the next one, on its own version.
       await openTab.keyboard.type('1 3\n');
       await waitForState(openTab, 'waiting-for-key');
