@@ -1,4 +1,5 @@
-# The page (src/web/): the program as WebAssembly with the page's own script, stylesheet and
+# The page (src/web/): the program as WebAssembly, and as plain JavaScript for browsers where
+# WebAssembly cannot run, with the page's own script, stylesheet and
 # HTML, its icons, its web app manifest and its service worker, and a short Italian text for
 # whoever puts it on a server, laid out in SOMMA_WEB_PAGE, a folder any static web server
 # serves. It is made from this source alone: no package is downloaded.
@@ -7,7 +8,7 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # Debian package librsvg2-bin
 set(SOMMA_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
 set(web_source ${PROJECT_SOURCE_DIR}/src/web)
 set(icon_source ${PROJECT_SOURCE_DIR}/data/org.example.somma_frazioni.svg)
-set(page_sources index.html.in page.css page.js manifest.webmanifest.in service-worker.js.in LEGGIMI.txt.in)
+set(page_sources index.html.in page.css browser-check.js page.js manifest.webmanifest.in service-worker.js.in LEGGIMI.txt.in)
 list(TRANSFORM page_sources PREPEND ${web_source}/)
 set(page_stamp ${CMAKE_CURRENT_BINARY_DIR}/page.laid)
 add_custom_command(
@@ -17,10 +18,11 @@ add_custom_command(
     COMMAND ${RSVG_CONVERT} --width 192 --height 192 --output ${SOMMA_WEB_PAGE}/icon-192.png ${icon_source}
     COMMAND ${RSVG_CONVERT} --width 512 --height 512 --output ${SOMMA_WEB_PAGE}/icon-512.png ${icon_source}
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${web_source} -DICON=${icon_source} -DPAGE=${SOMMA_WEB_PAGE}
-            -DPROGRAM=$<TARGET_FILE:somma-frazioni> -DVERSION=${PROJECT_VERSION}
+            -DPROGRAM=$<TARGET_FILE:somma-frazioni>
+            -DPROGRAM_JAVASCRIPT=$<TARGET_FILE:somma-frazioni-javascript> -DVERSION=${PROJECT_VERSION}
             -DRELEASE_TIME=${SOMMA_RELEASE_TIME} -P ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
-    DEPENDS somma-frazioni ${page_sources} ${icon_source} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
+    DEPENDS somma-frazioni somma-frazioni-javascript ${page_sources} ${icon_source} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
     COMMENT "Laying out the page in ${SOMMA_WEB_PAGE}"
     VERBATIM)
 

@@ -1,4 +1,5 @@
-// The page: the program's own dialogue, compiled to WebAssembly, in the page's own elements. What
+// The page: the program's own dialogue, compiled to WebAssembly (or, where WebAssembly cannot run,
+// the same program as plain JavaScript), in the page's own elements. What
 // the program writes goes to a transcript; what the person types goes in a native input line
 // right after the prompt, so that phone keyboards, voice typing, paste, arrows, undo and screen
 // readers all work as the browser makes them work. Enter sends the line, which stays in the
@@ -6,6 +7,8 @@
 // The final wait takes one key (or a tap on a touch screen); then a line tells how to start
 // again, and one more key starts a fresh dialogue. "Ricomincia" starts one at any moment.
 // The page's side of the program's console is the `consoleHost` of console-bridge.js.
+// Written for the oldest browsers the page supports (ES2017; browser-check.js tells the older
+// ones so): a newer API only behind a test of it.
 'use strict';
 
 (() => {
@@ -26,34 +29,27 @@
   const line = document.getElementById('line');
   const lineLabel = document.getElementById('line-label');
   const restartButton = document.getElementById('restart');
-  const problem = document.getElementById('problem');
+  const loadingNote = document.getElementById('loading');
 
   // What the page shows of itself, for the person and for tests: the state of the run
   // (data-state on the root element) and the bytes the program wrote in it.
-  const session = { output: '' };
+  const session = { output: '', build: '' };
   window.sommaFrazioni = {
     get state() { return root.dataset.state; },
     get output() { return session.output; },
+    // Which build of the program runs: 'webassembly' or 'javascript'.
+    get build() { return session.build; },
   };
   function setState(state) {
     root.dataset.state = state;
   }
 
   // Instead of a blank page: what happened, and what to do, in the page itself (some browsers'
-  // consoles cannot be read by those who need to know).
+  // consoles cannot be read by those who need to know). The messages are browser-check.js's.
+  const messages = window.sommaPage;
   function showProblem(message) {
-    problem.textContent = message;
-    problem.classList.add('shown');
-    problem.hidden = false;
-    consoleView.hidden = true;
-    controls.hidden = true;
-    setState('failed');
+    messages.show(message);
   }
-  const fromAServer = "Aprirla dall'indirizzo di un server web, con tutti i file della sua cartella " +
-    '(per esempio: nella cartella, «python3 -m http.server», poi l\'indirizzo che il server indica).';
-
-  // The script runs: the page's own text for a page whose script is missing stays hidden.
-  problem.hidden = true;
 
   // ---- The transcript ----
 
@@ -231,13 +227,13 @@
       keyEvent();
       return;
     }
-    const pasted = event.clipboardData?.getData('text/plain') ?? '';
+    const pasted = (event.clipboardData && event.clipboardData.getData('text/plain')) || '';
     if (!/[\r\n]/.test(pasted)) {
       return;
     }
     event.preventDefault();
-    const start = line.selectionStart ?? line.value.length;
-    const end = line.selectionEnd ?? line.value.length;
+    const start = typeof line.selectionStart === 'number' ? line.selectionStart : line.value.length;
+    const end = typeof line.selectionEnd === 'number' ? line.selectionEnd : line.value.length;
     const text = line.value.slice(0, start) + pasted.replace(/\r\n?/g, '\n') + line.value.slice(end);
     const lines = text.split('\n');
     const rest = lines.pop();
@@ -250,26 +246,55 @@
 
   // A tap on a touch screen is a key at a wait; a click of a mouse is not, so that text can be
   // selected and copied. Either brings the input line (and a phone's keyboard) unless text was
-  // selected.
-  consoleView.addEventListener('pointerdown', (event) => {
-    if ((event.pointerType === 'touch' || event.pointerType === 'pen') && keyWait !== null) {
-      keyEvent();
-    }
-  });
+  // selected. Where pointer events are missing (iOS before 13), the tap is a touch event.
+  if (window.PointerEvent) {
+    consoleView.addEventListener('pointerdown', (event) => {
+      if ((event.pointerType === 'touch' || event.pointerType === 'pen') && keyWait !== null) {
+        keyEvent();
+      }
+    });
+  } else {
+    consoleView.addEventListener('touchstart', () => {
+      if (keyWait !== null) {
+        keyEvent();
+      }
+    }, { passive: true });
+  }
   consoleView.addEventListener('click', () => {
-    if (document.getSelection()?.isCollapsed !== false) {
+    const selection = document.getSelection();
+    if (!selection || selection.isCollapsed) {
       line.focus({ preventScroll: true });
     }
   });
 
   // A phone's keyboard takes half the screen: the input line stays in sight above it.
-  window.visualViewport?.addEventListener('resize', () => {
-    if (document.activeElement === line) {
-      line.scrollIntoView({ block: 'nearest' });
-    }
-  });
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', () => {
+      if (document.activeElement === line) {
+        line.scrollIntoView({ block: 'nearest' });
+      }
+    });
+  }
 
   // ---- The program ----
+
+  // Whether WebAssembly runs here: the smallest module (its 8-byte header) compiled and
+  // instantiated. A browser without it, or a site's policy that forbids it, fails one or the
+  // other (old Safari compiles, then refuses the instance).
+  async function webAssemblyRuns() {
+    if (typeof WebAssembly !== 'object') {
+      return false;
+    }
+    try {
+      await WebAssembly.instantiate(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // The server's answer to a file it does not give: the folder is incomplete.
+  class MissingFile extends Error {}
 
   // The program compiled once per page: every run instantiates the same module, so a run starts
   // in milliseconds, and a new version put on the server mid-visit is never mixed with this
@@ -277,7 +302,7 @@
   async function compileProgram() {
     const response = await fetch(`somma-frazioni.wasm${versionMark}`);
     if (!response.ok) {
-      throw new Error(`il server risponde ${response.status} ${response.statusText}`.trim());
+      throw new MissingFile(`il server risponde ${response.status} ${response.statusText}`.trim());
     }
     const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
     if (type === 'application/wasm' && WebAssembly.compileStreaming) {
@@ -286,22 +311,39 @@
     return WebAssembly.compile(await response.arrayBuffer());
   }
 
+  // The program as plain JavaScript, for a browser where WebAssembly cannot run: loaded as a
+  // script, which even a sandboxed frame of no origin may load from the page's server.
+  const javascriptProgram = 'somma-frazioni-javascript.js';
+  function loadJavascriptProgram() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = `${javascriptProgram}${versionMark}`;
+      script.onload = resolve;
+      // A policy's refusal is reported just after the load's failure.
+      script.onerror = () => setTimeout(() => reject(new Error(messages.scriptFailed(script.src))), 100);
+      document.head.append(script);
+    });
+  }
+
   let currentRun = null;
   let serviceWorkerRegistered = false;
 
   // One run of the program. A run that "Ricomincia" has left is cut off from the page: its
-  // writes go nowhere and its reads never return, and the garbage collector frees it.
-  function startRun(programModule) {
+  // writes go nowhere and its reads never return, and the garbage collector frees it. The
+  // first run keeps what was typed while the program loaded.
+  function startRun(program, { keepTypedAhead = false } = {}) {
     const run = {};
     currentRun = run;
     const current = () => currentRun === run;
     const never = new Promise(() => {});
     session.output = '';
-    clearTranscript();
-    sent = [];
+    if (!keepTypedAhead) {
+      clearTranscript();
+      sent = [];
+      line.value = '';
+    }
     reader = null;
     keyWait = null;
-    line.value = '';
     setState('running');
 
     const consoleHost = {
@@ -322,18 +364,19 @@
         if (taken !== null) {
           return taken;
         }
-        return new Promise((resolve) => {
+        const waited = new Promise((resolve) => {
           reader = resolve;
-          setState('reading');
-          labelTheLine();
-          if (!serviceWorkerRegistered) {
-            performance.mark('somma-first-prompt');
-            registerServiceWorker();
-          }
         }).then(() => {
           setState('running');
           return takeSent(capacity);
         });
+        setState('reading');
+        labelTheLine();
+        if (!serviceWorkerRegistered) {
+          performance.mark('somma-first-prompt');
+          registerServiceWorker();
+        }
+        return waited;
       },
       awaitFinalKey() {
         if (!current()) {
@@ -349,16 +392,17 @@
       },
     };
 
-    createSommaFrazioni({
-      consoleHost,
-      instantiateWasm(imports, receiveInstance) {
-        WebAssembly.instantiate(programModule, imports)
+    const options = { consoleHost };
+    if (program.module !== null) {
+      options.instantiateWasm = (imports, receiveInstance) => {
+        WebAssembly.instantiate(program.module, imports)
           .then((instance) => receiveInstance(instance))
-          .catch((error) => showProblem(`Il programma non si avvia: ${error.message}. Ricaricare la pagina.`));
+          .catch((error) => showProblem(messages.texts.cannotStart(error.message)));
         return {};
-      },
-    })
-      .then((program) => (current() ? program.ccall('main', 'number', [], [], { async: true }) : never))
+      };
+    }
+    program.create(options)
+      .then((instance) => (current() ? instance.ccall('main', 'number', [], [], { async: true }) : never))
       .then(async () => {
         if (!current()) {
           return;
@@ -369,25 +413,37 @@
         labelTheLine();
         await waited;
         if (current()) {
-          startRun(programModule);
+          startRun(program);
         }
       });
   }
 
   // Kept by the service worker, so that the page also works offline: registered once the first
-  // prompt shows, so that its downloads do not compete with the page's first load.
+  // prompt shows, so that its downloads do not compete with the page's first load. A device
+  // that runs the program as plain JavaScript asks the worker to keep that too.
   // A new version is looked for on every visit. The browser asks for the worker's script with
   // its cached copy's date, and a server answers "not modified" when a new version's files
   // carry the old ones' dates (as an unzip leaves them): the script is first fetched again past
   // that cache, so that the browser's own check compares the server's bytes. Offline there is
-  // nothing to look for.
+  // nothing to look for. In a sandboxed frame, reading navigator.serviceWorker itself throws:
+  // the page works there without one.
   function registerServiceWorker() {
     serviceWorkerRegistered = true;
-    if (!('serviceWorker' in navigator)) {
+    let workers;
+    try {
+      workers = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
+    } catch (error) {
+      workers = null;
+    }
+    if (!workers) {
       return;
     }
-    navigator.serviceWorker.register('service-worker.js')
+    workers.register('service-worker.js')
       .then(async (registration) => {
+        if (session.build === 'javascript') {
+          const ready = await workers.ready;
+          ready.active.postMessage({ keep: javascriptProgram });
+        }
         if (navigator.onLine) {
           // Read to its end: a response left half-read keeps the worker busy.
           await (await fetch('service-worker.js', { cache: 'reload' })).arrayBuffer();
@@ -397,34 +453,58 @@
       .catch(() => {});
   }
 
-  async function start() {
-    if (location.protocol === 'file:') {
-      showProblem('La pagina è stata aperta dal disco (file://), da dove il browser non avvia il ' +
-        `programma. ${fromAServer}`);
-      return;
-    }
-    if (typeof WebAssembly !== 'object') {
-      showProblem('Questo browser non esegue WebAssembly, di cui il programma ha bisogno. Aprire la ' +
-        'pagina con un browser aggiornato (Chrome, Edge, Firefox o Safari).');
-      return;
-    }
-    if (typeof createSommaFrazioni !== 'function') {
-      showProblem('Un file della pagina, somma-frazioni.js, non si è caricato. Controllare che la ' +
-        `cartella sia stata copiata intera, poi ricaricare la pagina. ${fromAServer}`);
-      return;
-    }
-    let programModule;
-    try {
-      programModule = await compileProgram();
-    } catch (error) {
-      showProblem(`Il programma, somma-frazioni.wasm, non si è caricato (${error.message}). ` +
-        `Controllare che la cartella sia stata copiata intera, poi ricaricare la pagina. ${fromAServer}`);
-      return;
-    }
+  // The input line is offered while the program loads: what is typed meanwhile is kept for it.
+  function offerTheLine() {
     consoleView.hidden = false;
+    setState('loading');
+    line.focus({ preventScroll: true });
+  }
+
+  // The program this browser runs: the WebAssembly where it runs and its file can be fetched,
+  // else the same program as plain JavaScript (no WebAssembly, a policy that forbids it, or a
+  // sandboxed frame of no origin, whose fetches a server without CORS headers refuses).
+  async function loadProgram() {
+    if (await webAssemblyRuns()) {
+      try {
+        const module = await compileProgram();
+        return { build: 'webassembly', module, create: window.createSommaFrazioni };
+      } catch (error) {
+        if (error instanceof MissingFile) {
+          throw new Error(messages.texts.missingFile('somma-frazioni.wasm', error.message));
+        }
+      }
+    }
+    await loadJavascriptProgram();
+    return { build: 'javascript', module: null, create: window.createSommaFrazioni };
+  }
+
+  async function start() {
+    if (!messages) {
+      loadingNote.textContent = 'Un file della pagina, browser-check.js, non si è caricato: copiare di nuovo la cartella intera.';
+      loadingNote.hidden = false;
+      return;
+    }
+    if (messages.failed()) {
+      return;
+    }
+    if (typeof window.createSommaFrazioni !== 'function') {
+      showProblem(messages.texts.missingFile('somma-frazioni.js'));
+      return;
+    }
+    offerTheLine();
+    let program;
+    try {
+      program = await loadProgram();
+    } catch (error) {
+      showProblem(error.message);
+      return;
+    }
+    session.build = program.build;
+    root.dataset.build = program.build;
+    loadingNote.hidden = true;
     controls.hidden = false;
-    restartButton.addEventListener('click', () => startRun(programModule));
-    startRun(programModule);
+    restartButton.addEventListener('click', () => startRun(program));
+    startRun(program, { keepTypedAhead: true });
   }
 
   start();

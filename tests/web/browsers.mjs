@@ -33,20 +33,27 @@ function loadPuppeteer(npmFolder) {
   return createRequire(path.resolve(npmFolder, 'package.json'))('puppeteer-core');
 }
 
-// Usage: await launch(engine, npmFolder, { viewport }) → { driver, close }
+// Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly }) → { driver, close }
+// withoutWebAssembly: the engine as one that cannot run WebAssembly (Chromium without its JIT,
+// Firefox with WebAssembly turned off).
 export async function launch(engine, npmFolder, options = {}) {
   if (!fs.existsSync(executables[engine])) {
     throw new Error(`${engine} is not installed (${executables[engine]})`);
   }
   if (engine === 'webkit') {
+    if (options.withoutWebAssembly) {
+      throw new Error('WebKit cannot be started without WebAssembly here');
+    }
     return launchWebKit(options);
   }
   const puppeteer = loadPuppeteer(npmFolder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `somma-${engine}-`));
   const browser = await puppeteer.launch(engine === 'chromium'
-    ? { executablePath: executables.chromium, headless: true, userDataDir: profile, args: chromiumArguments }
+    ? { executablePath: executables.chromium, headless: true, userDataDir: profile,
+        args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : [])] }
     : { browser: 'firefox', executablePath: executables.firefox, headless: true, userDataDir: profile,
-        protocolTimeout: 120000 });
+        protocolTimeout: 120000,
+        extraPrefsFirefox: options.withoutWebAssembly ? { 'javascript.options.wasm': false } : {} });
   return {
     browser,
     async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {

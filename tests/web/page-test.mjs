@@ -5,20 +5,37 @@
 // methods do, pastes, and is checked for the accessibility tree, narrow and zoomed screens,
 // offline use, a very long line, the final key's burst and the page's security policy.
 // Each check prints its name; any failure makes the run fail.
-// Usage: node page-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON [PICTURE]
+// Under a condition the page meets on some devices, the same dialogue runs through the program
+// as plain JavaScript: --without-webassembly (an engine that cannot run WebAssembly: the whole
+// table, and offline in Chromium), --under-script-src-self (a site's policy that forbids
+// WebAssembly, as engines before 'wasm-unsafe-eval' apply the page's own; WebKit, which lets
+// the page's keyword override the site's, is served the page without it). Without a
+// condition, the program runs as WebAssembly and the JavaScript build is never fetched.
+// Usage: node page-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON [PICTURE] [--CONDITION]
 import fs from 'node:fs';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
 import { checker, eventually, expectEqual, expectTrue, output, sleep, state, waitForState } from './checks.mjs';
 
-const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2);
+const conditionArgument = process.argv.slice(2).find((argument) => argument.startsWith('--'));
+const condition = conditionArgument ? conditionArgument.slice(2) : 'plain';
+if (!['plain', 'without-webassembly', 'under-script-src-self'].includes(condition)) {
+  throw new Error(`no condition ${conditionArgument}`);
+}
+const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2).filter((argument) => !argument.startsWith('--'));
+const expectedBuild = condition === 'plain' ? 'webassembly' : 'javascript';
 // The dialogue's texts and cases, as every suite expects them; and the page's own line.
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const { pausePrompt, resultText, title, firstPrompt } = texts;
 const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 
-const site = await serveFolder(pageFolder);
-const browser = await launch(engine, npmFolder);
+const site = condition === 'under-script-src-self'
+  ? await serveFolder(pageFolder, undefined, {
+    headers: { 'Content-Security-Policy': "script-src 'self'" },
+    html: (text) => (engine === 'webkit' ? text.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '') : text),
+  })
+  : await serveFolder(pageFolder);
+const browser = await launch(engine, npmFolder, { withoutWebAssembly: condition === 'without-webassembly' });
 
 let driver;
 // Each check starts on a fresh dialogue; after a failed one the page is loaded again, so that
@@ -144,7 +161,8 @@ await check('one half plus one third, typed: the program\'s bytes and the screen
   expectEqual(await output(driver), `${title}\n${firstPrompt}`, "the fresh dialogue's bytes");
 });
 
-for (const dialogueCase of cases) {
+// The whole table where the program runs in each build; one dialogue is enough under a policy.
+for (const dialogueCase of condition === 'under-script-src-self' ? [] : cases) {
   await check(`dialogue case ${dialogueCase.name}`, async () => {
     await typeInput(driver, dialogueCase.input);
     await waitForState(driver, 'waiting-for-key');
@@ -191,6 +209,12 @@ await check('"Ricomincia" ends a run at any moment and starts a fresh dialogue',
   await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after "Ricomincia" at the final wait');
 });
 
+await check(`the program runs as ${expectedBuild}, and its JavaScript build is fetched only where it runs`, async () => {
+  expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs');
+  const fetched = site.served.filter((served) => served.endsWith('/somma-frazioni-javascript.js'));
+  expectEqual(fetched.length > 0, expectedBuild === 'javascript', `the JavaScript build's fetches: ${fetched.length}`);
+});
+
 if (picture) {
   await check('a picture of the page at its final wait', async () => {
     await driver.type('1 2\n1 3\n');
@@ -204,8 +228,8 @@ if (picture) {
 
 // ---- In Chromium, whose DevTools protocol types as phones and input methods do ----
 
-if (engine === 'chromium') {
-  const { page } = driver;
+const { page } = driver;
+if (engine === 'chromium' && condition === 'plain') {
   const client = await page.createCDPSession();
   // Text that arrives with no key event: voice typing, handwriting, many input methods.
   const insertText = (text) => client.send('Input.insertText', { text });
@@ -443,6 +467,10 @@ if (engine === 'chromium') {
     });
   }
 
+}
+
+// Offline, in either build.
+if (engine === 'chromium' && condition !== 'under-script-src-self') {
   await check('offline, once visited: the page loads and answers with no server', async () => {
     expectTrue(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
                                                        new Promise((resolve) => setTimeout(() => resolve(false), 20000))])),
@@ -455,6 +483,11 @@ if (engine === 'chromium') {
     await eventually(() => page.evaluate(() => performance.getEntriesByType('resource')
       .filter((entry) => entry.name.endsWith('/service-worker.js')).length), (count) => count > 0, 'no look for a new version');
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()));
+    // A device that runs the JavaScript build has had it kept too.
+    if (expectedBuild === 'javascript') {
+      await eventually(() => page.evaluate(async () => (await caches.match('somma-frazioni-javascript.js', { ignoreSearch: true })) !== undefined),
+                       (kept) => kept, 'the service worker did not keep the JavaScript build');
+    }
     await site.close();
     await page.setOfflineMode(true);
     const online = problems.length;
@@ -465,6 +498,7 @@ if (engine === 'chromium') {
     await waitForState(driver, 'waiting-for-key');
     await waitForScreen(driver, oneHalfPlusOneThird, 'the screen offline');
     expectEqual(site.served.length, before, 'requests reached the server offline');
+    expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs offline');
     // Offline, the browser's own look for a new version of the service worker fails, as it
     // must; nothing else may.
     const offlineProblems = problems.splice(online);

@@ -11,8 +11,9 @@ const types = {
 };
 
 // Resolves with { server, origin, url, served, close }: url is the page's address, and served
-// lists the paths asked for, in order.
-export async function serveFolder(folder, prefix = '/scuola/somma/') {
+// lists the paths asked for, in order. Options: headers, sent with every file (a site's policy,
+// CORS); html, a function that rewrites the HTML as it is served.
+export async function serveFolder(folder, prefix = '/scuola/somma/', { headers = {}, html = (text) => text } = {}) {
   const served = [];
   const server = http.createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
@@ -27,8 +28,8 @@ export async function serveFolder(folder, prefix = '/scuola/somma/') {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
+    response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(path.extname(file) === '.html' ? html(fs.readFileSync(file, 'utf8')) : fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
