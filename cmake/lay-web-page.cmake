@@ -5,8 +5,22 @@ cmake_policy(VERSION 3.25)
 # for teachers, and the service worker, which keeps every file with its digest in a cache named
 # after them all. Every file carries the release's time (RELEASE_TIME), so that the folder zips
 # the same bytes.
-foreach(file page.css browser-check.js page.js)
-    configure_file(${SOURCE}/${file} ${PAGE}/${file} COPYONLY)
+# The comments of the page's own code are for its developers: a pupil's device downloads the
+# code without them (whole-line comments only, which no string of this code holds).
+function(copy_without_comments from to)
+    file(READ ${from} text)
+    if(to MATCHES "\\.html$")
+        string(REGEX REPLACE "[ \t\n]*<!--([^-]|-[^-])*-->" "" text "${text}")
+    else()
+        string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
+        string(REGEX REPLACE "^\n" "" text "${text}")
+    endif()
+    file(WRITE ${to} "${text}")
+endfunction()
+
+configure_file(${SOURCE}/page.css ${PAGE}/page.css COPYONLY)
+foreach(file browser-check.js page.js)
+    copy_without_comments(${SOURCE}/${file} ${PAGE}/${file})
 endforeach()
 configure_file(${ICON} ${PAGE}/icon.svg COPYONLY)
 get_filename_component(program_folder ${PROGRAM} DIRECTORY)
@@ -35,7 +49,9 @@ endfunction()
 page_file_digests(digests)
 string(SHA256 SOMMA_WEB_FILES_ID "${digests}")
 string(SUBSTRING ${SOMMA_WEB_FILES_ID} 0 16 SOMMA_WEB_FILES_ID)
-configure_file(${SOURCE}/index.html.in ${PAGE}/index.html @ONLY)
+configure_file(${SOURCE}/index.html.in ${PAGE}/index.html.with-comments @ONLY)
+copy_without_comments(${PAGE}/index.html.with-comments ${PAGE}/index.html)
+file(REMOVE ${PAGE}/index.html.with-comments)
 
 # What the service worker keeps: every file the page uses, and the page's address itself, each
 # with its SHA-256; the cache's name changes whenever any of them does. The program as plain
@@ -64,7 +80,9 @@ foreach(line ${digest_lines})
 endforeach()
 list(JOIN entries ",\n" SOMMA_WEB_FILES)
 list(JOIN entries_when_used ",\n" SOMMA_WEB_FILES_WHEN_USED)
-configure_file(${SOURCE}/service-worker.js.in ${PAGE}/service-worker.js @ONLY)
+configure_file(${SOURCE}/service-worker.js.in ${PAGE}/service-worker.js.with-comments @ONLY)
+copy_without_comments(${PAGE}/service-worker.js.with-comments ${PAGE}/service-worker.js)
+file(REMOVE ${PAGE}/service-worker.js.with-comments)
 
 file(GLOB_RECURSE everything ${PAGE}/*)
 execute_process(COMMAND touch --date=@${RELEASE_TIME} ${everything} COMMAND_ERROR_IS_FATAL ANY)

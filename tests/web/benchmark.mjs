@@ -3,8 +3,10 @@
 // each page's files as a server sends them compressed (gzip), and the time from navigation to
 // the first prompt (the `somma-first-prompt` mark), cold (a fresh profile) and warm (a reload
 // of a visited page), over loads that alternate between the two pages in one run, in headless
-// Chromium; medians and their ratios. A measure to report, not a test: it fails only when a
-// page does not load.
+// Chromium; medians and their ratios. The program as plain JavaScript, which devices where
+// WebAssembly cannot run download instead, is weighed on its own and timed in the same run,
+// served under a policy that forbids WebAssembly. A measure to report, not a test: it fails
+// only when a page does not load.
 // Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON [LOADS]   (CASES_JSON: the
 // dialogue's texts, from the shared table)
 import fs from 'node:fs';
@@ -39,14 +41,17 @@ performance.mark('somma-first-prompt');
 document.documentElement.dataset.state = 'reading';
 `);
 
-// The bytes a first visit downloads, compressed as a server compresses them (the service
-// worker and the manifest's icons, fetched later, included; the text for teachers is not).
+// The bytes a first visit downloads where WebAssembly runs, compressed as a server compresses
+// them (the service worker and the manifest's icons, fetched later, included; the text for
+// teachers is not, nor the program as plain JavaScript, which such a device never fetches).
+const javascriptProgram = 'somma-frazioni-javascript.js';
+const gzipSize = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 function gzipWeight(folder) {
   let total = 0;
   for (const name of fs.readdirSync(folder, { recursive: true })) {
     const file = path.join(folder, name);
-    if (fs.statSync(file).isFile() && name !== 'LEGGIMI.txt') {
-      total += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+    if (fs.statSync(file).isFile() && name !== 'LEGGIMI.txt' && name !== javascriptProgram) {
+      total += gzipSize(file);
     }
   }
   return total;
@@ -74,10 +79,15 @@ async function coldAndWarm(url) {
 }
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sites = { page: await serveFolder(pageFolder), floor: await serveFolder(floorFolder) };
-const times = { page: { cold: [], warm: [] }, floor: { cold: [], warm: [] } };
+const sites = {
+  page: await serveFolder(pageFolder),
+  javascript: await serveFolder(pageFolder, undefined, { headers: { 'Content-Security-Policy': "script-src 'self'" } }),
+  floor: await serveFolder(floorFolder),
+};
+const times = Object.fromEntries(Object.keys(sites).map((name) => [name, { cold: [], warm: [] }]));
+const orders = [['page', 'javascript', 'floor'], ['floor', 'javascript', 'page'], ['javascript', 'page', 'floor']];
 for (let load = 0; load < loads; ++load) {
-  for (const name of load % 2 === 0 ? ['page', 'floor'] : ['floor', 'page']) {
+  for (const name of orders[load % orders.length]) {
     const { cold, warm } = await coldAndWarm(sites[name].url);
     times[name].cold.push(cold);
     times[name].warm.push(warm);
@@ -87,12 +97,16 @@ await browser.close();
 for (const site of Object.values(sites)) {
   await site.close();
 }
-const weights = { page: gzipWeight(pageFolder), floor: gzipWeight(floorFolder) };
+const weights = { page: gzipWeight(pageFolder), floor: gzipWeight(floorFolder),
+                  javascript: gzipSize(path.join(pageFolder, javascriptProgram)) };
 fs.rmSync(floorFolder, { recursive: true, force: true });
 
 const kB = (bytes) => (bytes / 1000).toFixed(1);
 const ms = (values) => median(values).toFixed(0);
-const ratio = (kind) => (median(times.page[kind]) / median(times.floor[kind])).toFixed(2);
+const ratio = (kind, name = 'page', to = 'floor') => (median(times[name][kind]) / median(times[to][kind])).toFixed(2);
 console.log(`the page:   ${kB(weights.page)} kB gzip, first prompt cold ${ms(times.page.cold)} ms, warm ${ms(times.page.warm)} ms (medians of ${loads})`);
 console.log(`the floor:  ${kB(weights.floor)} kB gzip, first prompt cold ${ms(times.floor.cold)} ms, warm ${ms(times.floor.warm)} ms`);
 console.log(`ratios:     cold ${ratio('cold')}, warm ${ratio('warm')}`);
+console.log(`the program as plain JavaScript: ${kB(weights.javascript)} kB gzip more, first prompt cold ${ms(times.javascript.cold)} ms, ` +
+            `warm ${ms(times.javascript.warm)} ms: ${ratio('cold', 'javascript', 'page')} and ${ratio('warm', 'javascript', 'page')} ` +
+            'times the WebAssembly\'s');

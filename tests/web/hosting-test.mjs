@@ -365,26 +365,131 @@ ${snippet.replace('INDIRIZZO-DELLA-PAGINA/', site.url)}
   }
 });
 
+// Learning platforms embed content in sandboxed frames: without allow-same-origin the page has
+// no origin, so its fetches need the server's CORS header, and it has no service worker. With
+// or without either, the dialogue runs, as WebAssembly where the .wasm can be fetched.
+for (const [sandbox, cors, build] of [
+  ['allow-scripts allow-forms', false, 'javascript'],
+  ['allow-scripts allow-forms', true, 'webassembly'],
+  ['allow-scripts allow-forms allow-same-origin', false, 'webassembly'],
+  ['allow-scripts allow-forms allow-same-origin', true, 'webassembly'],
+]) {
+  const headers = cors ? { 'Access-Control-Allow-Origin': '*' } : {};
+  await check(`in a frame of another origin, sandbox="${sandbox}", ${cors ? 'with' : 'without'} CORS: a whole dialogue, as ${build}`, async () => {
+    const site = await serveFolder(pageFolder, subPath, { headers });
+    const course = http.createServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end(`<!DOCTYPE html><html lang="it"><head><meta charset="utf-8"><title>Corso</title></head><body>
+<iframe sandbox="${sandbox}" src="${site.url}" title="Somma di frazioni" width="700" height="450"></iframe>
+</body></html>`);
+    });
+    await new Promise((resolve) => course.listen(0, '127.0.0.1', resolve));
+    const context = await browser.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(`http://localhost:${course.address().port}/`);
+      const frame = await (await page.waitForSelector('iframe')).contentFrame();
+      await waitForState(frame, 'reading');
+      await frame.click('#line');
+      await page.keyboard.type('1 2\n1 3\n');
+      await waitForState(frame, 'waiting-for-key');
+      expectEqual(await output(frame), oneHalfPlusOneThird, "the program's bytes");
+      expectEqual(await frame.evaluate(() => window.sommaFrazioni.build), build, 'the build that runs');
+      await page.keyboard.type('x');
+      await waitForState(frame, 'ended');
+    } finally {
+      await context.close();
+      course.close();
+      await site.close();
+    }
+  });
+}
+
+// A slow school network (1 s latency, 10 kB/s): a note says the program is loading, no failure
+// shows meanwhile, and a line typed as soon as the input shows reaches the program.
+await check('a slow network: the loading note, never a failure, and a line typed while loading kept', async () => {
+  const site = await serveFolder(pageFolder, subPath);
+  const context = await browser.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.emulateNetworkConditions',
+                      { offline: false, latency: 1000, downloadThroughput: 10000, uploadThroughput: 10000 });
+    const seen = new Set();
+    const look = () => page.evaluate(() => {
+      const shown = (id) => !document.getElementById(id).hidden;
+      return { state: document.documentElement.dataset.state, loading: shown('loading'), problem: shown('problem'),
+               line: shown('console') };
+    }).catch(() => null);
+    const started = Date.now();
+    // Watched while it loads: the load itself is not awaited.
+    const navigation = page.goto(site.url, { timeout: 180000 }).catch((error) => error);
+    let typed = false;
+    let last;
+    for (;;) {
+      last = await look();
+      if (last) {
+        seen.add(`${last.state}${last.loading ? ' with the loading note' : ''}${last.problem ? ' WITH A FAILURE' : ''}`);
+        expectTrue(!last.problem, `a failure shows after ${Date.now() - started} ms: ${[...seen].join(', ')}`);
+        if (!typed && last.line && last.state === 'loading') {
+          await page.keyboard.type('1 2\n');
+          typed = true;
+        }
+        if (last.state === 'reading' || last.state === 'failed') {
+          break;
+        }
+      }
+      expectTrue(Date.now() - started < 180000, `no dialogue after 180 s: ${[...seen].join(', ')}`);
+      await sleep(200);
+    }
+    console.log(`  the first prompt after ${Date.now() - started} ms; seen: ${[...seen].join(', ')}`);
+    await navigation;
+    expectTrue(seen.has('loading with the loading note'), `no loading note: ${[...seen].join(', ')}`);
+    expectTrue(typed, 'the input line was not offered while the program loaded');
+    await page.keyboard.type('1 3\n');
+    await waitForState(page, 'waiting-for-key');
+    expectEqual(await output(page), oneHalfPlusOneThird, "the program's bytes");
+    expectEqual(await page.evaluate(() => document.getElementById('loading').hidden), true, 'the loading note stays');
+  } finally {
+    await context.close();
+    await site.close();
+  }
+});
+
 // Where the page cannot start, it says why, in Italian, instead of showing nothing.
 const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-broken-'));
-for (const [name, prepare, open, expected] of [
+// A site's policy that allows the page's own scripts, each by its address, and nothing else: not
+// WebAssembly, not the program as plain JavaScript.
+const onlyThePagesScripts = (url) => ({
+  'Content-Security-Policy': `script-src ${['browser-check.js', 'somma-frazioni.js', 'page.js'].map((name) => url + name).join(' ')}`,
+});
+for (const [name, prepare, open, expected, headers] of [
   ['opened from the disk (file://)', () => copyPage(pageFolder, broken), () => `file://${broken}/index.html`, /file:\/\/.*server web/s],
   ['without its .wasm', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'somma-frazioni.wasm')); },
    null, /somma-frazioni\.wasm.*non si è caricato.*404/s],
   ['without the program\'s script', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'somma-frazioni.js')); },
    null, /somma-frazioni\.js.*non si è caricato/s],
   ['without the page\'s script', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'page.js')); },
-   null, /non si è avviato.*server web/s],
-  ['in a browser without WebAssembly', () => copyPage(pageFolder, broken), null, /non esegue WebAssembly/],
+   null, /page\.js.*non si è caricato.*copiata intera/s],
+  ['in a browser too old for the page\'s code', () => copyPage(pageFolder, broken), null, /troppo vecchio/],
+  ['in a browser that cannot read the page\'s script', () => {
+    copyPage(pageFolder, broken);
+    // Syntax newer than any engine reads, as ES2017 is to an older one.
+    fs.writeFileSync(path.join(broken, 'page.js'), 'const later = () => { return @@; };\n');
+  }, null, /troppo vecchio/],
+  ['where the site\'s policy forbids WebAssembly and the program as plain JavaScript', () => copyPage(pageFolder, broken),
+   null, /regole di sicurezza.*somma-frazioni-javascript\.js.*script-src/s, onlyThePagesScripts],
 ]) {
   await check(`${name}: a message says what happened and what to do`, async () => {
     prepare();
-    const site = await serveFolder(broken, subPath);
+    const site = await serveFolder(broken, subPath, { headers: headers ? headers(`http://127.0.0.1:*${subPath}`) : {} });
     const context = await browser.browser.createBrowserContext();
     try {
       const page = await context.newPage();
-      if (name.includes('WebAssembly')) {
-        await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+      if (name.includes('too old')) {
+        // One of what the page's code needs, as an older engine lacks it.
+        await page.evaluateOnNewDocument(() => { delete Object.entries; });
       }
       await page.goto(open ? open() : site.url);
       const message = await eventually(() => page.evaluate(() => {

@@ -209,12 +209,6 @@ await check('"Ricomincia" ends a run at any moment and starts a fresh dialogue',
   await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after "Ricomincia" at the final wait');
 });
 
-await check(`the program runs as ${expectedBuild}, and its JavaScript build is fetched only where it runs`, async () => {
-  expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs');
-  const fetched = site.served.filter((served) => served.endsWith('/somma-frazioni-javascript.js'));
-  expectEqual(fetched.length > 0, expectedBuild === 'javascript', `the JavaScript build's fetches: ${fetched.length}`);
-});
-
 if (picture) {
   await check('a picture of the page at its final wait', async () => {
     await driver.type('1 2\n1 3\n');
@@ -510,6 +504,13 @@ if (engine === 'chromium' && condition !== 'under-script-src-self') {
     expectEqual(problems.join('\n'), '', 'problems');
   });
 }
+
+// Last, once the service worker has kept what it keeps.
+await check(`the program runs as ${expectedBuild}, and its JavaScript build is fetched only where it runs`, async () => {
+  expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs');
+  const fetched = site.served.filter((served) => served.endsWith('/somma-frazioni-javascript.js'));
+  expectEqual(fetched.length > 0, expectedBuild === 'javascript', `the JavaScript build's fetches: ${fetched.length}`);
+});
 
 await browser.close();
 await site.close();
