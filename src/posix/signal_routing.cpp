@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <sys/select.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,8 +114,14 @@ bool SignalRouting::stopProcessBy(int signal) {
     restoreCallerActions();
     sigset_t whileStopped = callerMask_;
     sigaddset(&whileStopped, SIGCONT);
+    // An ending signal already pending is delivered here, with its default action.
     sigprocmask(SIG_SETMASK, &whileStopped, nullptr);
-    raise(signal);
+    // Sent to the process, not to this thread (raise): the kernel takes a thread's own signals
+    // before the process's, so a stop raised here would be taken before a killing signal that
+    // arrived meanwhile with the SIGCONT meant to wake the job, and the job would stay stopped
+    // with the killing signal pending. Among the process's signals the lowest is taken first,
+    // and every signal a shell sends to end a job (HUP, INT, QUIT, TERM) is below the stops.
+    kill(getpid(), signal);
     route();
     sigset_t pending;
     sigpending(&pending);

@@ -35,7 +35,8 @@ public:
     void endProcessBy(int signal);
 
     // Stops the process by signal with the caller's actions in place, so that an ending signal
-    // sent to the stopped process (kill) ends it at once. Returns whether the process was
+    // sent to the stopped process (kill) ends it once it is continued, and one that arrives as
+    // it stops, with the continue meant to wake it, ends it instead. Returns whether the process was
     // continued after a real stop: the kernel drops a stop sent to an orphaned job (one that
     // leads its own session, say), and then the process never stopped.
     bool stopProcessBy(int signal);

@@ -86,6 +86,22 @@ wait_for_program_end() {
     eventually 10 in_state "$1" Z- || fail "the program is still there (state $(ps -o stat= -p "$1"))"
 }
 
+# Whether the process has ended by the signal named: gone (its shell has reaped it), or a zombie
+# whose exit code (field 52 of /proc/PID/stat) says that signal. Usage: ended_by PID SIGNAL
+ended_by() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    [[ ${stat##*) } == Z* ]] || return 1
+    local fields
+    read -ra fields <<<"${stat##*) }"
+    # Fields from the state on: the exit code is field 52, here the 50th; the core flag aside.
+    (((fields[49] & 0x7f) == $(kill -l "$2")))
+}
+expect_ended_by() {
+    eventually 10 ended_by "$1" "$2" ||
+        fail "the program did not end by SIG$2 (state $(ps -o stat= -p "$1"))"
+}
+
 wait_for_key_mode() {
     eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
 }
@@ -221,6 +237,66 @@ kill_while_stopped)
         run_in_shell 'kill %1; kill -CONT %1'
     fi
     wait_for_program_end "$pid"
+    expect_terminal_as_before
+    ;;
+stopped_then_sigterm | stopped_then_sigint | stopped_then_sighup | stopped_then_sigquit)
+    # A killing signal sent to the stopped wait ends the program by it once it is continued
+    # (bash sends SIGCONT itself after TERM and HUP), with no second stop and nothing written;
+    # in the background, it leaves the terminal as the shell has it.
+    signal=${scenario#stopped_then_sig}
+    signal=${signal^^}
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    press C-z
+    wait_for 'Stopped'
+    run_in_shell "kill -$signal %1; kill -CONT $pid 2>/dev/null"
+    expect_ended_by "$pid" "$signal"
+    prompts_shown 1 || fail "the program wrote its prompt again"
+    expect_terminal_as_before
+    ;;
+shell_exits_with_a_stopped_pause)
+    # A shell that exits warns of the stopped job, then on a second exit leaves: bash sends it
+    # TERM then CONT, and the kernel sends a stopped job left without its shell HUP then CONT.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    press C-z
+    wait_for 'Stopped'
+    type_text "exit"
+    press Enter
+    wait_for 'stopped jobs'
+    type_text "exit"
+    press Enter
+    eventually 10 ended_by "$pid" "$([[ $shell_name == bash ]] && echo TERM || echo HUP)" ||
+        fail "the program outlived its shell (state $(ps -o stat= -p "$pid"))"
+    ;;
+killed_as_it_stops_again)
+    # Continued in the background, the wait stops itself again (SIGTTIN) until fg. A killing
+    # signal and a SIGCONT that arrive just as it does must end it, not leave it stopped with
+    # the killing signal pending: the system call that stops it is held up (strace) while they
+    # arrive.
+    start_program_up_to_the_pause
+    pid=$(program_pid)
+    press C-z
+    wait_for 'Stopped'
+    read -r kill_number tgkill_number < <(printf '#include <sys/syscall.h>\nSYS_kill SYS_tgkill\n' | cpp -P | tail -n 1)
+    strace -qq -o /dev/null -p "$pid" -e trace=kill,tgkill -e inject=kill,tgkill:delay_enter=2000000 &
+    tracer=$!
+    traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$pid/status") == "$tracer" ]]; }
+    held_stopping() {
+        local call
+        read -r call _ <"/proc/$pid/syscall" && [[ $call == "$kill_number" || $call == "$tgkill_number" ]]
+    }
+    eventually 10 traced || fail "strace did not attach to the program"
+    kill -CONT "$pid"
+    eventually 10 held_stopping || fail "continued in the background, the program did not stop itself again"
+    if [[ $shell_name == bash ]]; then
+        run_in_shell 'kill %1'
+    else
+        run_in_shell "kill %1; kill -CONT $pid"
+    fi
+    kill "$tracer"
+    wait "$tracer" || true
+    expect_ended_by "$pid" TERM
     expect_terminal_as_before
     ;;
 killing_signal)
