@@ -58,6 +58,20 @@
   let openLine = '';
   let lastWholeLine = '';
 
+  // The input line kept in sight once per frame, however many pieces were written in it: a
+  // scroll per piece made a long paste cost time growing with its square.
+  let scrollPending = false;
+  function keepTheLineInSight() {
+    if (scrollPending) {
+      return;
+    }
+    scrollPending = true;
+    requestAnimationFrame(() => {
+      scrollPending = false;
+      line.scrollIntoView({ block: 'nearest' });
+    });
+  }
+
   function appendToTranscript(text) {
     if (text === '') {
       return;
@@ -70,7 +84,29 @@
       lastWholeLine = lines.length > 2 ? lines[lines.length - 2] : openLine + lines[0];
       openLine = lines[lines.length - 1];
     }
-    line.scrollIntoView({ block: 'nearest' });
+    keepTheLineInSight();
+  }
+
+  // What the transcript shows of what was sent: all of it, but for a line longer than a few
+  // screens, whose start and end show with the number of characters left out, and a paste of
+  // many lines, whose first and last lines show with the number of lines left out. The program
+  // reads every byte all the same.
+  const SHOWN_CHARACTERS = 2000;
+  const SHOWN_LINES = 200;
+  function shownLine(text) {
+    if (text.length <= SHOWN_CHARACTERS) {
+      return text;
+    }
+    const half = SHOWN_CHARACTERS / 2;
+    return `${text.slice(0, half)} … [${text.length - SHOWN_CHARACTERS} caratteri non mostrati] … ${text.slice(-half)}`;
+  }
+  function shownLines(lines) {
+    if (lines.length <= SHOWN_LINES) {
+      return lines.map(shownLine);
+    }
+    const half = SHOWN_LINES / 2;
+    return [...lines.slice(0, half).map(shownLine), `… [${lines.length - SHOWN_LINES} righe non mostrate] …`,
+      ...lines.slice(-half).map(shownLine)];
   }
 
   function clearTranscript() {
@@ -83,7 +119,7 @@
   function labelTheLine() {
     lineLabel.textContent = (openLine.trim() || lastWholeLine.trim() || 'Riga da inviare al programma');
     line.focus({ preventScroll: true });
-    line.scrollIntoView({ block: 'nearest' });
+    keepTheLineInSight();
   }
 
   // ---- Input: what the person sent and the program has not read yet ----
@@ -105,8 +141,16 @@
   // Sends text as a terminal does, echoed where it was typed: with a line end, the line;
   // without one (Ctrl-D after text), the text as it stands.
   function sendText(text, withLineEnd) {
-    appendToTranscript(withLineEnd ? `${text}\n` : text);
-    send(encoder.encode(withLineEnd ? `${text}\n` : text));
+    sendLines([text], withLineEnd);
+  }
+
+  // Several lines at once (a paste), echoed in one piece.
+  function sendLines(lines, withLineEnd) {
+    const end = withLineEnd ? '\n' : '';
+    appendToTranscript(shownLines(lines).join('\n') + end);
+    for (const text of lines) {
+      send(encoder.encode(text + end));
+    }
   }
 
   // Takes at most capacity bytes of what was sent, up to one line end; null when nothing is.
@@ -135,11 +179,17 @@
   // event of the wait: the first ends it once its burst is over, and none of them is input.
   let keyWait = null;
 
+  // The keys held down now (by their code): one held when a wait begins, such as the Enter
+  // that sent the second fraction, is not a key of that wait, nor are its repeats.
+  const keysDown = new Set();
+  document.addEventListener('keyup', (event) => keysDown.delete(event.code));
+  window.addEventListener('blur', () => keysDown.clear());
+
   function waitForKey() {
     sent = [];
     line.value = '';
     return new Promise((resolve) => {
-      keyWait = { resolve, first: 0, quietTimer: 0, limitTimer: 0 };
+      keyWait = { resolve, first: 0, quietTimer: 0, limitTimer: 0, heldBefore: new Set(keysDown) };
     });
   }
 
@@ -176,15 +226,38 @@
     return event.isComposing || event.keyCode === 229 || event.key === 'Process' || event.key === 'Unidentified';
   }
 
+  // A key of a wait is one deliberate press: not a held key's repeat, nor a key held since
+  // before the wait began. Tab moves the focus as on any page, and a key typed wherever the
+  // focus is then ends the wait all the same; Enter and Space on "Ricomincia" are the button's.
+  function isKeyOfTheWait(event) {
+    if (isPageKey(event) || isComposing(event)) {
+      return false;
+    }
+    if (event.target === restartButton && (event.key === 'Enter' || event.key === ' ')) {
+      return false;
+    }
+    return !event.repeat && !(event.code && keyWait.heldBefore.has(event.code));
+  }
+
   document.addEventListener('keydown', (event) => {
-    if (event.target === restartButton) {
-      return;
+    // A key without a code (a phone keyboard's, a synthetic one) cannot be told held.
+    if (event.code) {
+      keysDown.add(event.code);
     }
     if (keyWait !== null) {
-      if (!isPageKey(event) && !isComposing(event)) {
+      if (isPageKey(event) || (event.target === restartButton && (event.key === 'Enter' || event.key === ' '))) {
+        return;
+      }
+      // Neither a repeat nor a held key may reach the line or submit it.
+      if (!isComposing(event)) {
         event.preventDefault();
+      }
+      if (isKeyOfTheWait(event)) {
         keyEvent();
       }
+      return;
+    }
+    if (event.target === restartButton) {
       return;
     }
     if (event.target !== line) {
@@ -202,7 +275,14 @@
     }
   });
 
-  line.addEventListener('input', () => {
+  // Text with no key of its own (voice, a phone's keyboard) is a key of a wait; an input
+  // method's composition is one key, when it ends.
+  line.addEventListener('input', (event) => {
+    if (keyWait !== null && !event.isComposing) {
+      keyEvent();
+    }
+  });
+  line.addEventListener('compositionend', () => {
     if (keyWait !== null) {
       keyEvent();
     }
@@ -237,32 +317,33 @@
     const text = line.value.slice(0, start) + pasted.replace(/\r\n?/g, '\n') + line.value.slice(end);
     const lines = text.split('\n');
     const rest = lines.pop();
-    for (const whole of lines) {
-      sendText(whole, true);
-    }
+    sendLines(lines, true);
     line.value = rest;
     line.setSelectionRange(rest.length, rest.length);
   });
 
-  // A tap on a touch screen is a key at a wait; a click of a mouse is not, so that text can be
-  // selected and copied. Either brings the input line (and a phone's keyboard) unless text was
-  // selected. Where pointer events are missing (iOS before 13), the tap is a touch event.
+  // A tap anywhere on a touch screen is a key at a wait; a click of a mouse is not, so that
+  // text can be selected and copied. Either, anywhere but on the page's controls, brings the
+  // input line (and a phone's keyboard) unless text was selected, so that what is typed next
+  // reaches the program. Where pointer events are missing (iOS before 13), the tap is a touch
+  // event.
+  const onAControl = (event) => event.target === restartButton || event.target === line;
   if (window.PointerEvent) {
-    consoleView.addEventListener('pointerdown', (event) => {
-      if ((event.pointerType === 'touch' || event.pointerType === 'pen') && keyWait !== null) {
+    document.addEventListener('pointerdown', (event) => {
+      if ((event.pointerType === 'touch' || event.pointerType === 'pen') && keyWait !== null && event.target !== restartButton) {
         keyEvent();
       }
     });
   } else {
-    consoleView.addEventListener('touchstart', () => {
-      if (keyWait !== null) {
+    document.addEventListener('touchstart', (event) => {
+      if (keyWait !== null && event.target !== restartButton) {
         keyEvent();
       }
     }, { passive: true });
   }
-  consoleView.addEventListener('click', () => {
+  document.addEventListener('click', (event) => {
     const selection = document.getSelection();
-    if (!selection || selection.isCollapsed) {
+    if (!onAControl(event) && !consoleView.hidden && (!selection || selection.isCollapsed)) {
       line.focus({ preventScroll: true });
     }
   });
@@ -271,7 +352,7 @@
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', () => {
       if (document.activeElement === line) {
-        line.scrollIntoView({ block: 'nearest' });
+        keepTheLineInSight();
       }
     });
   }

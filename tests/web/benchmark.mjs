@@ -93,6 +93,43 @@ for (let load = 0; load < loads; ++load) {
     times[name].warm.push(warm);
   }
 }
+// Long pastes: the time from the paste until the program has answered and the page has drawn a
+// frame (the tab is responsive again), for N pasted lines and for one line of 1 MB.
+async function pasteTimes() {
+  const context = await browser.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(sites.page.url);
+  await page.waitForFunction(() => document.documentElement.dataset.state === 'reading');
+  const results = [];
+  const oneMegabyteOfLines = Math.ceil(1e6 / '1234 5678\n'.length);
+  for (const [name, text] of [
+    ['250 lines', '1 2\n1 3\n' + '1234 5678\n'.repeat(248)],
+    ['500 lines', '1 2\n1 3\n' + '1234 5678\n'.repeat(498)],
+    ['1,000 lines', '1 2\n1 3\n' + '1234 5678\n'.repeat(998)],
+    [`1 MB of lines (${oneMegabyteOfLines})`, '1 2\n1 3\n' + '1234 5678\n'.repeat(oneMegabyteOfLines)],
+    ['one line of 1 MB', `${'9'.repeat(1e6)} 1\n`],
+  ]) {
+    await page.click('#restart');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'reading');
+    const took = await page.evaluate(async (pasted) => {
+      const line = document.getElementById('line');
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      const started = performance.now();
+      line.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      while (document.documentElement.dataset.state !== 'waiting-for-key') {
+        await new Promise((resolve) => setTimeout(resolve, 1));
+      }
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return performance.now() - started;
+    }, text);
+    results.push(`${name} ${took.toFixed(0)} ms`);
+  }
+  await context.close();
+  return results;
+}
+const pastes = await pasteTimes();
+
 await browser.close();
 for (const site of Object.values(sites)) {
   await site.close();
@@ -110,3 +147,4 @@ console.log(`ratios:     cold ${ratio('cold')}, warm ${ratio('warm')}`);
 console.log(`the program as plain JavaScript: ${kB(weights.javascript)} kB gzip more, first prompt cold ${ms(times.javascript.cold)} ms, ` +
             `warm ${ms(times.javascript.warm)} ms: ${ratio('cold', 'javascript', 'page')} and ${ratio('warm', 'javascript', 'page')} ` +
             'times the WebAssembly\'s');
+console.log(`pastes, answered and drawn: ${pastes.join(', ')}`);

@@ -4,9 +4,9 @@
 //   firefox   Debian's firefox-esr, headless, over WebDriver BiDi (puppeteer-core)
 //   webkit    Debian's WebKitWebDriver with its MiniBrowser, over W3C WebDriver (HTTP); the
 //             MiniBrowser needs an X display (the test runs under xvfb-run)
-// A driver: open(url), evaluate(fn, ...args), type(text), press(key), ctrl(key), click(selector),
-// screenshot(path), close(); named keys are Enter, Backspace, Delete, ArrowLeft, ArrowRight,
-// Home and End. `page` is puppeteer's page, where the engine has one.
+// A driver: open(url), evaluate(fn, ...args), type(text), press(key), keyDown(key), keyUp(key),
+// ctrl(key), click(selector), clickAt(x, y), screenshot(path), close(); named keys are Enter,
+// Tab, Backspace, Delete, ArrowLeft, ArrowRight, Home and End. `page` is puppeteer's page, where the engine has one.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -83,12 +83,15 @@ export function puppeteerDriver(page) {
       }
     },
     press: (key) => page.keyboard.press(key),
+    keyDown: (key) => page.keyboard.down(key),
+    keyUp: (key) => page.keyboard.up(key),
     async ctrl(key) {
       await page.keyboard.down('Control');
       await page.keyboard.press(key);
       await page.keyboard.up('Control');
     },
     click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),
     screenshot: (file) => page.screenshot({ path: file }),
     close: () => page.close(),
   };
@@ -97,7 +100,7 @@ export function puppeteerDriver(page) {
 // ---- WebKit, over plain W3C WebDriver ----
 
 const webDriverKeys = {
-  Enter: '\uE007', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
+  Enter: '\uE007', Tab: '\uE004', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
   Home: '\uE011', End: '\uE010', Control: '\uE009',
 };
 
@@ -159,13 +162,20 @@ async function launchWebKit(options) {
         async type(text) {
           await keys([...text].flatMap((character) => tap(character === '\n' ? webDriverKeys.Enter : character)));
         },
-        press: (key) => keys(tap(webDriverKeys[key])),
+        press: (key) => keys(tap(webDriverKeys[key] || key)),
+        keyDown: (key) => keys([{ type: 'keyDown', value: webDriverKeys[key] || key }]),
+        keyUp: (key) => keys([{ type: 'keyUp', value: webDriverKeys[key] || key }]),
         ctrl: (key) => keys([{ type: 'keyDown', value: webDriverKeys.Control }, ...tap(key),
                              { type: 'keyUp', value: webDriverKeys.Control }]),
         async click(selector) {
           const element = await session('POST', '/element', { using: 'css selector', value: selector });
           await session('POST', `/element/${Object.values(element)[0]}/click`, {});
         },
+        clickAt: (x, y) => session('POST', '/actions', {
+          actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+            { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }],
+        }),
         async screenshot(file) {
           fs.writeFileSync(file, Buffer.from(await session('GET', '/screenshot'), 'base64'));
         },

@@ -30,7 +30,7 @@ for (const target of targets) {
 console.log(`targets (src/web/package.json), the oldest of each: ${Object.entries(oldest).map((entry) => entry.join(' ')).join(', ')}`);
 
 const browserGlobals = Object.fromEntries(['window', 'self', 'document', 'navigator', 'location', 'performance',
-  'fetch', 'caches', 'crypto', 'console', 'setTimeout', 'clearTimeout', 'URL', 'Request', 'Response',
+  'fetch', 'caches', 'requestAnimationFrame', 'crypto', 'console', 'setTimeout', 'clearTimeout', 'URL', 'Request', 'Response',
   'TextDecoder', 'TextEncoder', 'WebAssembly', 'KeyboardEvent', 'Promise', 'Set', 'Uint8Array', 'Element',
   'createSommaFrazioni'].map((name) => [name, 'readonly']));
 const atLevel = (files, level, syntaxRules) => ({

@@ -209,6 +209,144 @@ await check('"Ricomincia" ends a run at any moment and starts a fresh dialogue',
   await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after "Ricomincia" at the final wait');
 });
 
+// ---- Pupils' hands: held keys, clicks and Tab, in every engine ----
+
+// Keys as a held key's repeats come, dispatched in the page: at the times given (ms after the
+// first), each with the code and repeat flag given. Returns the gaps kept between them.
+const repeatKeys = (d, key, code, times, repeat = true) => d.evaluate(async (k, c, at, r) => {
+  const started = performance.now();
+  const kept = [];
+  for (const time of at) {
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + time - performance.now())));
+    kept.push(performance.now() - started);
+    (document.activeElement || document.body).dispatchEvent(
+      new KeyboardEvent('keydown', { key: k, code: c, repeat: r, bubbles: true, cancelable: true }));
+  }
+  return kept;
+}, key, code, times, repeat);
+// A held key's repeats: after 500 ms, then every 33 ms, for about a second.
+const heldRepeats = Array.from({ length: 16 }, (_, index) => 500 + 33 * index);
+
+if (condition === 'plain') {
+  await check('a held Enter sends the line, and its repeats neither end the final wait nor start a dialogue', async () => {
+    await driver.type('1 2\n1 3');
+    await driver.keyDown('Enter');
+    await waitForState(driver, 'waiting-for-key');
+    await repeatKeys(driver, 'Enter', 'Enter', heldRepeats);
+    // A repeat some keyboards send without its flag: the key is still held since before the wait.
+    await repeatKeys(driver, 'Enter', 'Enter', [0], false);
+    await driver.keyUp('Enter');
+    await sleep(300);
+    expectEqual(await state(driver), 'waiting-for-key', 'the held Enter ended the wait');
+    await waitForScreen(driver, oneHalfPlusOneThird, 'the result after the held Enter');
+    await endAndStartAgain(driver);
+  });
+
+  await check('a letter held at the final wait ends it once, and its repeats start no dialogue', async () => {
+    await driver.type('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await driver.keyDown('x');
+    await waitForState(driver, 'ended');
+    // Repeats as keyboards send them, with the key's code, and without (the flag alone tells).
+    await repeatKeys(driver, 'x', 'KeyX', heldRepeats.slice(0, 8));
+    await repeatKeys(driver, 'x', '', heldRepeats.slice(8));
+    await driver.keyUp('x');
+    await sleep(300);
+    expectEqual(await state(driver), 'ended', 'the held letter started a new dialogue');
+    await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, 'the screen after the held letter');
+    await driver.type('y');
+    await waitForState(driver, 'reading');
+    await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
+  });
+
+  await check('a click on blank space brings the input line: a dialogue typed after it', async () => {
+    await driver.evaluate(() => document.activeElement && document.activeElement.blur());
+    // Below the console and beside "Ricomincia": nothing there but the page.
+    await driver.clickAt(880, 580);
+    expectEqual(await driver.evaluate(() => document.activeElement.id), 'line', 'the focus after a click on blank space');
+    await driver.type('1 2\n1 3\n');
+    await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('Tab at the final wait moves the focus, and a letter typed then ends the wait', async () => {
+    await driver.type('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await driver.press('Tab');
+    expectEqual(await driver.evaluate(() => document.activeElement.id), 'restart', 'the focus after Tab');
+    expectEqual(await state(driver), 'waiting-for-key', 'Tab ended the wait');
+    // A key pressed, as on a keyboard (not text put in a field, which a button has not).
+    await driver.press('x');
+    await waitForState(driver, 'ended');
+    await driver.type('y');
+    await waitForState(driver, 'reading');
+  });
+
+  // The burst's two bounds, as at a terminal: keys less than 20 ms apart are one key, for at
+  // most a second. Judged only where the page kept the gaps it meant.
+  // (An engine whose timers slip, as WebKit's may on a loaded machine, is not judged on the
+  // first bound after 5 tries: it says so.)
+  await check('the final key\'s burst: keys 12 ms apart are one key; keys 10 ms apart for 1.5 s end the wait by about 1 s', async () => {
+    for (let attempt = 1; ; ++attempt) {
+      await driver.type('1 2\n1 3\n');
+      await waitForState(driver, 'waiting-for-key');
+      const kept = await repeatKeys(driver, 'x', '', Array.from({ length: 9 }, (_, index) => 12 * index), false);
+      const widest = Math.max(...kept.slice(1).map((time, index) => time - kept[index]));
+      await sleep(400);
+      if (widest >= 20) {
+        await driver.click('#restart');
+        await waitForState(driver, 'reading');
+        if (attempt === 5) {
+          console.log(`  keys 12 ms apart not judged in ${engine}: the page kept no gap under 20 ms in 5 tries (widest ${widest.toFixed(1)} ms)`);
+          break;
+        }
+        continue;
+      }
+      expectEqual(await state(driver), 'ended', `keys ${widest.toFixed(1)} ms apart at most: not one key`);
+      await driver.type('y');
+      await waitForState(driver, 'reading');
+      break;
+    }
+    for (let attempt = 1; ; ++attempt) {
+      await driver.type('1 2\n1 3\n');
+      await waitForState(driver, 'waiting-for-key');
+      const { endedAfter, widest } = await driver.evaluate(async () => {
+        const root = document.documentElement;
+        const started = performance.now();
+        let endedAt = null;
+        const watcher = new MutationObserver(() => {
+          if (endedAt === null && root.dataset.state !== 'waiting-for-key') {
+            endedAt = performance.now() - started;
+          }
+        });
+        watcher.observe(root, { attributes: true, attributeFilter: ['data-state'] });
+        let last = started;
+        let widestGap = 0;
+        while (endedAt === null && performance.now() - started < 1500) {
+          document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true }));
+          await new Promise((resolve) => setTimeout(resolve, 10));
+          widestGap = Math.max(widestGap, performance.now() - last);
+          last = performance.now();
+        }
+        watcher.disconnect();
+        return { endedAfter: endedAt, widest: widestGap };
+      });
+      await driver.click('#restart');
+      await waitForState(driver, 'reading');
+      if (widest >= 20 && (endedAfter === null || endedAfter < 950)) {
+        if (attempt === 5) {
+          console.log(`  keys 10 ms apart not judged in ${engine}: the page kept no gaps under 20 ms in 5 tries (widest ${widest.toFixed(1)} ms)`);
+          break;
+        }
+        continue;
+      }
+      expectTrue(endedAfter !== null, `keys every 10 ms (widest gap ${widest.toFixed(1)} ms) for 1.5 s did not end the wait`);
+      expectTrue(endedAfter >= 950 && endedAfter < 1300,
+                 `keys every 10 ms ended the wait after ${endedAfter.toFixed(0)} ms, not about 1 s (widest gap ${widest.toFixed(1)} ms)`);
+      break;
+    }
+  });
+}
+
 if (picture) {
   await check('a picture of the page at its final wait', async () => {
     await driver.type('1 2\n1 3\n');
@@ -290,6 +428,38 @@ if (engine === 'chromium' && condition === 'plain') {
     await driver.ctrl('v');
     await driver.type(' 3\n');
     await answeredOneHalfPlusOneThird(driver);
+  });
+
+  await check('an input method at the final wait: its composition is one key, when it ends', async () => {
+    await driver.type('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    for (const step of ['k', 'か']) {
+      await client.send('Input.imeSetComposition', { text: step, selectionStart: 1, selectionEnd: 1 });
+      await sleep(100);
+      expectEqual(await state(driver), 'waiting-for-key', `the composition's step "${step}" ended the wait`);
+    }
+    await insertText('か');
+    await waitForState(driver, 'ended');
+    await sleep(300);
+    expectEqual(await state(driver), 'ended', 'one composition ended both waits');
+    await driver.type('y');
+    await waitForState(driver, 'reading');
+  });
+
+  await check('a paste of 1,000 lines: the dialogue answered, the rest dropped, the transcript short', async () => {
+    await browser.browser.defaultBrowserContext().overridePermissions(site.origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const lines = ['1 2', '1 3', ...Array.from({ length: 998 }, (_, index) => `${index} ${index + 1}`)];
+    await page.evaluate((text) => navigator.clipboard.writeText(text), `${lines.join('\n')}\n`);
+    const started = Date.now();
+    await driver.ctrl('v');
+    await waitForState(driver, 'waiting-for-key');
+    console.log(`  answered ${Date.now() - started} ms after the paste`);
+    expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
+    await waitForScreen(driver, (text) => text.startsWith(`${title}\n${firstPrompt}1 2\n1 3\n0 1\n`) &&
+      text.includes('\n… [800 righe non mostrate] …\n') && text.endsWith(`997 998\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`),
+    'the transcript of the paste');
+    await endAndStartAgain(driver);
   });
 
   await check('Ctrl-S freezes nothing: a whole dialogue after it', async () => {
@@ -453,7 +623,8 @@ if (engine === 'chromium' && condition === 'plain') {
         expectTrue(sizes.scrollWidth <= sizes.innerWidth, `the page is ${sizes.scrollWidth} pixels wide on a ${sizes.innerWidth}-pixel screen`);
         expectTrue(sizes.inputRight <= sizes.innerWidth && sizes.inputBottom <= sizes.innerHeight,
                    `the input line is out of sight: ${JSON.stringify(sizes)}`);
-        await phone.page.tap('#transcript');
+        // A tap below the console, on the page's blank lower part, is the key too.
+        await phone.page.touchscreen.tap(Math.round(width / 2), Math.round(viewport.height - 10));
         await waitForState(phone, 'ended');
       } finally {
         await phone.close();
