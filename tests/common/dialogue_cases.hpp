@@ -3,6 +3,7 @@
 
 #include "expected_texts.h"
 
+#include <ostream>
 #include <string>
 
 // The dialogue's texts, as every suite expects them.
@@ -55,6 +56,10 @@ inline constexpr DialogueCase dialogueCases[] = {
 };
 
 // Names each case's test after the case, for a parameterized suite over the table.
+// Names a case in test reports by its name rather than by its bytes, which change from build
+// to build.
+inline void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+
 struct DialogueCaseName {
     template <class ParamInfo>
     std::string operator()(const ParamInfo& caseInfo) const {

@@ -1,14 +1,14 @@
 # shellcheck shell=bash
 # Sourced by the tests that wait on a program or a screen.
 
-# Runs COMMAND... every 50 ms until it succeeds; fails when it still has not after SECONDS.
+# Runs COMMAND... every 50 ms until it succeeds; fails once SECONDS have passed, however long
+# each try takes (a screen capture on a loaded machine may take longer than the pause between).
 # Usage: eventually SECONDS COMMAND...
 eventually() {
-    local tries=$(($1 * 20)) try
+    local deadline=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
     shift
-    for ((try = 0; try < tries; ++try)); do
-        "$@" && return 0
+    until "$@"; do
+        ((${EPOCHREALTIME/[.,]/} < deadline)) || return 1
         sleep 0.05
     done
-    return 1
 }

@@ -10,9 +10,6 @@
 #include <ostream>
 #include <string>
 
-// Names a case in test reports by its name rather than by its bytes.
-void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
-
 namespace {
 
 // Without a terminal on standard input the program's own pause writes its prompt and goes on.

@@ -181,6 +181,20 @@ async function newPage(context) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   return page;
 }
+// A navigation that a loaded machine holds up past its time-out is tried once more; when both
+// fail, both reasons are given.
+async function navigate(page, url, timeout = 120000) {
+  try {
+    return await page.goto(url, { timeout });
+  } catch (first) {
+    try {
+      return await page.goto(url, { timeout });
+    } catch (second) {
+      throw new Error(`${url} did not load twice: ${first.message}; then: ${second.message}`);
+    }
+  }
+}
+
 async function typeDialogue(page) {
   await page.keyboard.type('1 2\n1 3\n');
   await waitForState(page, 'waiting-for-key');
@@ -235,7 +249,7 @@ for (const [serverName, start] of Object.entries(servers)) {
         // A load that waits for the new version to become active may take a minute under a
         // heavy load (noted below); what matters here is that it never mixes the versions.
         const started = Date.now();
-        await hurried.goto(url, { timeout: 150000 });
+        await navigate(hurried, url);
         if (Date.now() - started > 5000) {
           slowLoads.push(`load ${load}: ${Date.now() - started} ms`);
         }
