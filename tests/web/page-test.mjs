@@ -230,11 +230,20 @@ const heldRepeats = Array.from({ length: 16 }, (_, index) => 500 + 33 * index);
 if (condition === 'plain') {
   await check('a held Enter sends the line, and its repeats neither end the final wait nor start a dialogue', async () => {
     await driver.type('1 2\n1 3');
+    // The code the engine gives the Enter key, as its driver sends it.
+    await driver.evaluate(() => document.addEventListener('keydown', (event) => {
+      window.enterCode = event.key === 'Enter' && event.isTrusted ? event.code : window.enterCode;
+    }, { once: true }));
     await driver.keyDown('Enter');
     await waitForState(driver, 'waiting-for-key');
-    await repeatKeys(driver, 'Enter', 'Enter', heldRepeats);
+    const enterCode = await driver.evaluate(() => window.enterCode);
+    await repeatKeys(driver, 'Enter', enterCode, heldRepeats);
     // A repeat some keyboards send without its flag: the key is still held since before the wait.
-    await repeatKeys(driver, 'Enter', 'Enter', [0], false);
+    if (enterCode) {
+      await repeatKeys(driver, 'Enter', enterCode, [0], false);
+    } else {
+      console.log(`  ${engine}'s driver sends Enter with no code: a repeat without its flag is not tried`);
+    }
     await driver.keyUp('Enter');
     await sleep(300);
     expectEqual(await state(driver), 'waiting-for-key', 'the held Enter ended the wait');
