@@ -34,6 +34,9 @@ for exec_key in Exec TryExec; do
     [[ -x $prefix/bin/$(key $exec_key) ]] || fail "$exec_key=$(key $exec_key) is not the installed program"
 done
 [[ $(key Terminal) == true ]] || fail "the entry must open a terminal"
+# The program draws no window of its own: a launcher waiting for one would show a busy cursor
+# until its time-out.
+[[ $(key StartupNotify) != true ]] || fail "the entry asks for startup notification, which a terminal program never gives"
 # What the menu shows, the same name as the Windows Start menu's, and the words its search finds
 # the program by.
 [[ $(key Name) == "Somma di frazioni" ]] || fail "the menu shows the name '$(key Name)'"

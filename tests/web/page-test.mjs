@@ -549,6 +549,19 @@ if (engine === 'chromium' && condition === 'plain') {
     expectEqual(names.filter((name) => english.test(name)).join(' | '), '', 'English names');
   });
 
+  await check('the .wasm is asked for while the HTML is read, before page.js has arrived, and fetched once', async () => {
+    await page.reload();
+    await waitForState(driver, 'reading');
+    const timing = await page.evaluate(() => {
+      const entries = performance.getEntriesByType('resource');
+      const named = (name) => entries.filter((entry) => new URL(entry.name).pathname.endsWith(`/${name}`));
+      return { wasm: named('somma-frazioni.wasm').map((entry) => entry.startTime),
+               pageScriptEnd: named('page.js').map((entry) => entry.responseEnd) };
+    });
+    expectEqual(timing.wasm.length, 1, `the .wasm's fetches (${JSON.stringify(timing)})`);
+    expectTrue(timing.wasm[0] < timing.pageScriptEnd[0], `the .wasm was asked for only after page.js had arrived: ${JSON.stringify(timing)}`);
+  });
+
   await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
     const facts = await page.evaluate(async () => {
       const link = document.querySelector('link[rel=manifest]');
