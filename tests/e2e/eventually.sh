@@ -1,14 +1,14 @@
 # shellcheck shell=bash
 # Sourced by the tests that wait on a program or a screen.
 
-# Runs COMMAND... every 50 ms until it succeeds; fails once SECONDS have passed, however long
-# each try takes (a screen capture on a loaded machine may take longer than the pause between).
+# Runs COMMAND... every 50 ms until it succeeds; fails when it still has not after SECONDS.
 # Usage: eventually SECONDS COMMAND...
 eventually() {
-    local deadline=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
+    local tries=$(($1 * 20)) try
     shift
-    until "$@"; do
-        ((${EPOCHREALTIME/[.,]/} < deadline)) || return 1
+    for ((try = 0; try < tries; ++try)); do
+        "$@" && return 0
         sleep 0.05
     done
+    return 1
 }
