@@ -44,37 +44,38 @@
     return root.getAttribute('data-state') === 'failed';
   }
 
+  // A file's name in its address, without the folder or the version's mark.
+  function fileName(url) {
+    return url.split('?')[0].split('/').pop();
+  }
+
   // What a site's policy refused, to tell a refusal from a missing file.
   var refusals = [];
   document.addEventListener('securitypolicyviolation', function (event) {
-    refusals.push({ uri: String(event.blockedURI), detail: event.violatedDirective + ' ' + event.blockedURI });
+    refusals.push({ name: fileName(String(event.blockedURI)), detail: event.violatedDirective + ' ' + event.blockedURI });
   });
-  function refusalOf(url) {
-    var name = url.split('?')[0].split('/').pop();
-    for (var i = 0; i < refusals.length; i++) {
-      if (refusals[i].uri.split('?')[0].split('/').pop() === name) {
-        return refusals[i];
-      }
-    }
-    return null;
-  }
-  // A script that did not load: refused by a policy, or missing.
-  function scriptFailed(url) {
-    var name = url.split('?')[0].split('/').pop();
-    var refusal = refusalOf(url);
-    return refusal ? texts.refusedByPolicy(name, refusal.detail) : texts.missingFile(name);
-  }
-
-  window.sommaPage = { show: show, failed: failed, texts: texts, scriptFailed: scriptFailed };
-
-  // The page's own scripts, as the HTML names them: one that did not load stops the page. A
+  // Why the script at url did not load, told to report: refused by a policy, or missing. A
   // policy's refusal is reported just after the load's failure, so the verdict waits a moment.
+  function whenScriptFailed(url, report) {
+    setTimeout(function () {
+      var name = fileName(url);
+      for (var i = 0; i < refusals.length; i++) {
+        if (refusals[i].name === name) {
+          report(texts.refusedByPolicy(name, refusals[i].detail));
+          return;
+        }
+      }
+      report(texts.missingFile(name));
+    }, 100);
+  }
+
+  window.sommaPage = { show: show, failed: failed, texts: texts, whenScriptFailed: whenScriptFailed };
+
+  // The page's own scripts, as the HTML names them: one that did not load stops the page.
   document.addEventListener('error', function (event) {
     var target = event.target;
     if (target && target.tagName === 'SCRIPT' && target.hasAttribute('defer') && !failed()) {
-      setTimeout(function () {
-        show(scriptFailed(target.src));
-      }, 100);
+      whenScriptFailed(target.src, show);
     }
   }, true);
   // A script this browser cannot read is written for newer ones.

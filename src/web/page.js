@@ -226,16 +226,14 @@
     return event.isComposing || event.keyCode === 229 || event.key === 'Process' || event.key === 'Unidentified';
   }
 
+  // Enter and Space on "Ricomincia" are the button's, at a wait too.
+  function isTheButtonsKey(event) {
+    return event.target === restartButton && (event.key === 'Enter' || event.key === ' ');
+  }
   // A key of a wait is one deliberate press: not a held key's repeat, nor a key held since
-  // before the wait began. Tab moves the focus as on any page, and a key typed wherever the
-  // focus is then ends the wait all the same; Enter and Space on "Ricomincia" are the button's.
-  function isKeyOfTheWait(event) {
-    if (isPageKey(event) || isComposing(event)) {
-      return false;
-    }
-    if (event.target === restartButton && (event.key === 'Enter' || event.key === ' ')) {
-      return false;
-    }
+  // before the wait began. (Tab moves the focus as on any page, and a key typed wherever the
+  // focus is then ends the wait all the same.)
+  function isDeliberate(event) {
     return !event.repeat && !(event.code && keyWait.heldBefore.has(event.code));
   }
 
@@ -245,14 +243,12 @@
       keysDown.add(event.code);
     }
     if (keyWait !== null) {
-      if (isPageKey(event) || (event.target === restartButton && (event.key === 'Enter' || event.key === ' '))) {
+      if (isPageKey(event) || isTheButtonsKey(event) || isComposing(event)) {
         return;
       }
       // Neither a repeat nor a held key may reach the line or submit it.
-      if (!isComposing(event)) {
-        event.preventDefault();
-      }
-      if (isKeyOfTheWait(event)) {
+      event.preventDefault();
+      if (isDeliberate(event)) {
         keyEvent();
       }
       return;
@@ -400,8 +396,7 @@
       const script = document.createElement('script');
       script.src = `${javascriptProgram}${versionMark}`;
       script.onload = resolve;
-      // A policy's refusal is reported just after the load's failure.
-      script.onerror = () => setTimeout(() => reject(new Error(messages.scriptFailed(script.src))), 100);
+      script.onerror = () => messages.whenScriptFailed(script.src, (message) => reject(new Error(message)));
       document.head.append(script);
     });
   }
@@ -581,7 +576,6 @@
       return;
     }
     session.build = program.build;
-    root.dataset.build = program.build;
     loadingNote.hidden = true;
     controls.hidden = false;
     restartButton.addEventListener('click', () => startRun(program));

@@ -332,6 +332,19 @@ for (const [serverName, start] of Object.entries(servers)) {
   });
 }
 
+// A course page on another origin than the page's (localhost rather than 127.0.0.1), holding
+// the given HTML: resolves with its address and a close function.
+async function coursePage(body) {
+  const course = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end(`<!DOCTYPE html><html lang="it"><head><meta charset="utf-8"><title>Corso</title></head><body>
+${body}
+</body></html>`);
+  });
+  await new Promise((resolve) => course.listen(0, '127.0.0.1', resolve));
+  return { url: `http://localhost:${course.address().port}/`, close: () => course.close() };
+}
+
 await check('embedded in another origin\'s page, by the snippet for teachers: a whole dialogue in the frame', async () => {
   const site = await serveFolder(pageFolder, subPath);
   const platform = fs.readFileSync(new URL('../../doc/platforms.md', import.meta.url), 'utf8');
@@ -341,20 +354,12 @@ await check('embedded in another origin\'s page, by the snippet for teachers: a 
   const readme = fs.readFileSync(path.join(pageFolder, 'LEGGIMI.txt'), 'utf8');
   const folded = (text) => text?.replace(/\s+/g, ' ');
   expectEqual(folded(readme.match(/<iframe[\s\S]*?<\/iframe>/)?.[0]), folded(snippet), "LEGGIMI.txt's snippet");
-  // The course page, on another origin (localhost rather than 127.0.0.1).
-  const course = http.createServer((request, response) => {
-    response.writeHead(200, { 'Content-Type': 'text/html' });
-    response.end(`<!DOCTYPE html><html lang="it"><head><meta charset="utf-8"><title>Corso</title></head><body>
-<h1>Le frazioni</h1>
-${snippet.replace('INDIRIZZO-DELLA-PAGINA/', site.url)}
-</body></html>`);
-  });
-  await new Promise((resolve) => course.listen(0, '127.0.0.1', resolve));
+  const course = await coursePage(`<h1>Le frazioni</h1>\n${snippet.replace('INDIRIZZO-DELLA-PAGINA/', site.url)}`);
   const context = await browser.browser.createBrowserContext();
   try {
     problems.length = 0;
     const page = await newPage(context);
-    await page.goto(`http://localhost:${course.address().port}/`);
+    await page.goto(course.url);
     const frameElement = await page.waitForSelector('iframe');
     expectTrue(Boolean(await frameElement.evaluate((element) => element.title)), 'the frame has no title');
     const frame = await frameElement.contentFrame();
@@ -391,17 +396,12 @@ for (const [sandbox, cors, build] of [
   const headers = cors ? { 'Access-Control-Allow-Origin': '*' } : {};
   await check(`in a frame of another origin, sandbox="${sandbox}", ${cors ? 'with' : 'without'} CORS: a whole dialogue, as ${build}`, async () => {
     const site = await serveFolder(pageFolder, subPath, { headers });
-    const course = http.createServer((request, response) => {
-      response.writeHead(200, { 'Content-Type': 'text/html' });
-      response.end(`<!DOCTYPE html><html lang="it"><head><meta charset="utf-8"><title>Corso</title></head><body>
-<iframe sandbox="${sandbox}" src="${site.url}" title="Somma di frazioni" width="700" height="450"></iframe>
-</body></html>`);
-    });
-    await new Promise((resolve) => course.listen(0, '127.0.0.1', resolve));
+    const course = await coursePage(
+      `<iframe sandbox="${sandbox}" src="${site.url}" title="Somma di frazioni" width="700" height="450"></iframe>`);
     const context = await browser.browser.createBrowserContext();
     try {
       const page = await context.newPage();
-      await page.goto(`http://localhost:${course.address().port}/`);
+      await page.goto(course.url);
       const frame = await (await page.waitForSelector('iframe')).contentFrame();
       await waitForState(frame, 'reading');
       await frame.click('#line');
