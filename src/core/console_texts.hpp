@@ -33,4 +33,8 @@ inline constexpr std::pair<int, const char*> writeErrorReasons[] = {
     {EACCES, "Permesso negato"},
 };
 
+// Any other reason, by its number: the C library's texts are in English, and its table of
+// them would be a third of the page's download of the program.
+inline constexpr char otherWriteError[] = "errore di sistema numero ";
+
 }  // namespace console_texts

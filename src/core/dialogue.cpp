@@ -4,20 +4,19 @@
 #include "fraction.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
 namespace {
 
-// The reason in Italian where the program knows it, else the C library's own text.
-const char* reasonFor(int writeError) {
+// The reason in Italian for the errors a write meets, else nullptr.
+const char* knownReasonFor(int writeError) {
     for (const auto& [error, reason] : console_texts::writeErrorReasons) {
         if (error == writeError) {
             return reason;
         }
     }
-    return std::strerror(writeError);
+    return nullptr;
 }
 
 // Reads num then den by formatted extraction: white space skipped, an optional sign, and a
@@ -60,5 +59,11 @@ int runDialogue(std::istream& in, std::ostream& out) {
 }
 
 void reportUnwrittenResult(std::ostream& err, int writeError) {
-    err << console_texts::unwrittenResult << reasonFor(writeError) << std::endl;
+    err << console_texts::unwrittenResult;
+    if (const char* reason = knownReasonFor(writeError)) {
+        err << reason;
+    } else {
+        err << console_texts::otherWriteError << writeError;
+    }
+    err << std::endl;
 }

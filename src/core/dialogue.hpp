@@ -11,5 +11,6 @@
 int runDialogue(std::istream& in, std::ostream& out);
 
 // Tells the user, on one line of err, that the result could not be written, and why: the
-// reason for the system's error number writeError, in Italian for the errors a write meets.
+// reason for the system's error number writeError, in Italian for the errors a write meets,
+// else the number itself.
 void reportUnwrittenResult(std::ostream& err, int writeError);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -128,7 +127,7 @@ TEST(UnwrittenResultReport, GivesTheReasonInItalian) {
     }
     std::ostringstream other;
     reportUnwrittenResult(other, ERANGE);
-    EXPECT_EQ(other.str(), std::string("Impossibile scrivere il risultato: ") + std::strerror(ERANGE) + "\n");
+    EXPECT_EQ(other.str(), "Impossibile scrivere il risultato: errore di sistema numero " + std::to_string(ERANGE) + "\n");
 }
 
 }  // namespace
