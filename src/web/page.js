@@ -514,13 +514,15 @@
     if (!workers) {
       return;
     }
-    workers.register('service-worker.js')
-      .then(async (registration) => {
+    workers.getRegistration()
+      .then(async (earlier) => {
+        const registration = await workers.register('service-worker.js');
         if (session.build === 'javascript') {
           const ready = await workers.ready;
           ready.active.postMessage({ keep: javascriptProgram });
         }
-        if (navigator.onLine) {
+        // A first registration has just fetched the script: there is nothing newer to look for.
+        if (earlier && navigator.onLine) {
           // Read to its end: a response left half-read keeps the worker busy.
           await (await fetch('service-worker.js', { cache: 'reload' })).arrayBuffer();
           await registration.update();

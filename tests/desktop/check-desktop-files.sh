@@ -14,10 +14,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
-fail() {
-    echo "FAILED: $1"
-    failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
+fail_goes_on=1
 
 entries=("$prefix"/share/applications/*.desktop)
 metainfos=("$prefix"/share/metainfo/*.metainfo.xml)

@@ -21,10 +21,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAILED ($ending): $1"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
+fail_context() { echo "$ending"; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

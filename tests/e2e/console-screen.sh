@@ -22,11 +22,11 @@ trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 rendered() { tmux_ capture-pane -p -S - -t terminal | sed 's/[[:space:]]*$//'; }
 cursor() { tmux_ display-message -p -t terminal '#{cursor_y} #{cursor_x}'; }
 
-fail() {
-    echo "FAILED ($scenario): $1"
+source "$(dirname "${BASH_SOURCE[0]}")/failing.sh"
+fail_context() { echo "$scenario"; }
+fail_details() {
     echo "--- the screen:"
     rendered | head -n 10 | cat -n
-    exit 1
 }
 
 # Whether the screen begins with the given lines and, when a row and a column are given, the

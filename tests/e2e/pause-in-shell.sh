@@ -27,11 +27,11 @@ trap cleanup EXIT
 
 screen() { tmux_ capture-pane -p -N -t terminal; }
 
-fail() {
-    echo "FAILED ($shell, $scenario): $1"
+source "$(dirname "${BASH_SOURCE[0]}")/failing.sh"
+fail_context() { echo "$shell, $scenario"; }
+fail_details() {
     echo "--- the screen:"
     screen
-    exit 1
 }
 
 # Waits until the screen holds a line matching the extended regular expression.

@@ -32,10 +32,8 @@ trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
 
 failed=0
-fail() {
-    echo "FAILED: $1"
-    failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
+fail_goes_on=1
 artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
 same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     local pattern file

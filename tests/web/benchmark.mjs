@@ -1,9 +1,11 @@
 // The page's cost to a pupil's device, beside a floor page: the same HTML and stylesheet writing
 // the same first prompt from plain JavaScript, with no WebAssembly. Reported: the weight of
-// each page's files as a server sends them compressed (gzip), and the time from navigation to
-// the first prompt (the `somma-first-prompt` mark), cold (a fresh profile) and warm (a reload
-// of a visited page), over loads that alternate between the two pages in one run, in headless
-// Chromium; medians and their ratios. The program as plain JavaScript, which devices where
+// each page's files as a server sends them compressed (gzip), the bytes a first visit moves
+// (every file asked for, the service worker's included, until it has kept the page), and the
+// time from navigation to the first prompt (the `somma-first-prompt` mark), as wall clock and
+// as the main thread's busy time, cold (a fresh profile) and warm (a reload of a visited page),
+// over loads that alternate between the two pages in one run, in headless Chromium; medians and
+// their ratios. The program as plain JavaScript, which devices where
 // WebAssembly cannot run download instead, is weighed on its own and timed in the same run,
 // served under a policy that forbids WebAssembly. A measure to report, not a test: it fails
 // only when a page does not load.
@@ -18,7 +20,7 @@ import { serveFolder } from './serve-folder.mjs';
 
 const [pageFolder, npmFolder, casesFile, loadsArgument] = process.argv.slice(2);
 const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
-const loads = Number(loadsArgument || 11);
+const loads = Number(loadsArgument || 15);
 
 // The floor: the page's own HTML and stylesheet, and a script that writes the title and the
 // first prompt as the program does, then shows the input line.
@@ -62,20 +64,45 @@ const firstPrompt = (page) => page.waitForFunction(() => performance.getEntriesB
                                                    { timeout: 30000 })
   .then(() => page.evaluate(() => performance.getEntriesByName('somma-first-prompt')[0].startTime));
 
-// One cold load in a fresh profile, then a warm one: the same page loaded again.
-async function coldAndWarm(url) {
+// The main thread's busy time of the load shown, at its first prompt: the renderer's task time,
+// as each load of the page's site starts a renderer of its own.
+const mainThreadTime = async (page) => (await page.metrics()).TaskDuration * 1000;
+
+// The bytes a server sends for the paths it was asked for, each file compressed as it would
+// compress it.
+function bytesSent(folder, prefix, paths) {
+  let total = 0;
+  for (const pathname of paths) {
+    const relative = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
+    const file = relative === null ? null : path.join(folder, relative === '' ? 'index.html' : relative);
+    if (file !== null && fs.existsSync(file) && fs.statSync(file).isFile()) {
+      total += gzipSize(file);
+    }
+  }
+  return total;
+}
+
+// One cold load in a fresh profile, then a warm one: the same page loaded again. Also the bytes
+// the cold visit moved, until the service worker, where there is one, has kept the page.
+async function coldAndWarm(site, folder) {
   const context = await browser.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(url);
+  const askedBefore = site.served.length;
+  await page.goto(site.url);
   const cold = await firstPrompt(page);
-  // The service worker, where there is one, has kept the page by now.
+  const coldCpu = await mainThreadTime(page);
   await page.evaluate(() => (navigator.serviceWorker?.controller === undefined ? null
     : Promise.race([navigator.serviceWorker.ready, new Promise((resolve) => setTimeout(resolve, 3000))])));
+  // Icons and the manifest come a moment after the load.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const firstVisitPaths = site.served.slice(askedBefore);
   await page.goto('about:blank');
-  await page.goto(url);
+  await page.goto(site.url);
   const warm = await firstPrompt(page);
+  const warmCpu = await mainThreadTime(page);
   await context.close();
-  return { cold, warm };
+  return { cold, warm, coldCpu, warmCpu, firstVisit: bytesSent(folder, new URL(site.url).pathname, firstVisitPaths),
+           firstVisitPaths };
 }
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -84,13 +111,19 @@ const sites = {
   javascript: await serveFolder(pageFolder, undefined, { headers: { 'Content-Security-Policy': "script-src 'self'" } }),
   floor: await serveFolder(floorFolder),
 };
-const times = Object.fromEntries(Object.keys(sites).map((name) => [name, { cold: [], warm: [] }]));
+const folders = { page: pageFolder, javascript: pageFolder, floor: floorFolder };
+const times = Object.fromEntries(Object.keys(sites).map((name) => [name, { cold: [], warm: [], coldCpu: [], warmCpu: [], firstVisit: [] }]));
 const orders = [['page', 'javascript', 'floor'], ['floor', 'javascript', 'page'], ['javascript', 'page', 'floor']];
+let firstVisitPaths = [];
 for (let load = 0; load < loads; ++load) {
   for (const name of orders[load % orders.length]) {
-    const { cold, warm } = await coldAndWarm(sites[name].url);
-    times[name].cold.push(cold);
-    times[name].warm.push(warm);
+    const measured = await coldAndWarm(sites[name], folders[name]);
+    for (const kind of ['cold', 'warm', 'coldCpu', 'warmCpu', 'firstVisit']) {
+      times[name][kind].push(measured[kind]);
+    }
+    if (name === 'page') {
+      ({ firstVisitPaths } = measured);
+    }
   }
 }
 // Long pastes: the time from the paste until the program has answered and the page has drawn a
@@ -141,9 +174,22 @@ fs.rmSync(floorFolder, { recursive: true, force: true });
 const kB = (bytes) => (bytes / 1000).toFixed(1);
 const ms = (values) => median(values).toFixed(0);
 const ratio = (kind, name = 'page', to = 'floor') => (median(times[name][kind]) / median(times[to][kind])).toFixed(2);
-console.log(`the page:   ${kB(weights.page)} kB gzip, first prompt cold ${ms(times.page.cold)} ms, warm ${ms(times.page.warm)} ms (medians of ${loads})`);
-console.log(`the floor:  ${kB(weights.floor)} kB gzip, first prompt cold ${ms(times.floor.cold)} ms, warm ${ms(times.floor.warm)} ms`);
-console.log(`ratios:     cold ${ratio('cold')}, warm ${ratio('warm')}`);
+function files(paths) {
+  const asked = new Map();
+  for (const pathname of paths) {
+    const name = pathname.split('/').pop() || '(folder)';
+    asked.set(name, (asked.get(name) || 0) + 1);
+  }
+  return [...asked].map(([name, count]) => (count > 1 ? `${name} ×${count}` : name)).join(', ');
+}
+console.log(`the page:   ${kB(weights.page)} kB gzip, of which the WebAssembly ${kB(gzipSize(path.join(pageFolder, 'somma-frazioni.wasm')))} kB; ` +
+            `a first visit moves ${kB(median(times.page.firstVisit))} kB (${files(firstVisitPaths)})`);
+for (const name of ['page', 'floor']) {
+  console.log(`${`the ${name}:`.padEnd(11)} first prompt cold ${ms(times[name].cold)} ms, warm ${ms(times[name].warm)} ms; ` +
+              `main thread cold ${ms(times[name].coldCpu)} ms, warm ${ms(times[name].warmCpu)} ms (medians of ${loads})`);
+}
+console.log(`the floor:  ${kB(weights.floor)} kB gzip`);
+console.log(`ratios:     first prompt cold ${ratio('cold')}, warm ${ratio('warm')}; main thread cold ${ratio('coldCpu')}, warm ${ratio('warmCpu')}`);
 console.log(`the program as plain JavaScript: ${kB(weights.javascript)} kB gzip more, first prompt cold ${ms(times.javascript.cold)} ms, ` +
             `warm ${ms(times.javascript.warm)} ms: ${ratio('cold', 'javascript', 'page')} and ${ratio('warm', 'javascript', 'page')} ` +
             'times the WebAssembly\'s');

@@ -158,9 +158,9 @@ async function cachedVersions(page) {
     const names = (await caches.keys()).filter((name) => name.startsWith('somma-frazioni ') && !name.endsWith(' pages'));
     const kept = [];
     for (const name of names) {
-      const cache = await caches.open(name);
-      const wasm = await (await cache.match('somma-frazioni.wasm', { ignoreSearch: true }))?.arrayBuffer();
-      const html = await (await cache.match('index.html'))?.text();
+      // Read by name, never opened: opening a cache being removed would make it again.
+      const wasm = await (await caches.match('somma-frazioni.wasm', { cacheName: name, ignoreSearch: true }))?.arrayBuffer();
+      const html = await (await caches.match('index.html', { cacheName: name }))?.text();
       const module = wasm ? await WebAssembly.compile(wasm) : null;
       kept.push({
         name,
@@ -193,6 +193,13 @@ async function navigate(page, url, timeout = 120000) {
       throw new Error(`${url} did not load twice: ${first.message}; then: ${second.message}`);
     }
   }
+}
+
+// A visit that the service worker keeps: the page loaded and reading, its worker active.
+async function visitKept(page, url) {
+  await page.goto(url);
+  await waitForState(page, 'reading');
+  await page.evaluate(() => navigator.serviceWorker.ready);
 }
 
 async function typeDialogue(page) {
@@ -230,16 +237,19 @@ for (const [serverName, start] of Object.entries(servers)) {
       problems.length = 0;
       // The first visit, kept by the service worker; a tab stays open in the middle of a dialogue.
       const openTab = await newPage(context);
-      await openTab.goto(url);
-      await waitForState(openTab, 'reading');
-      await openTab.evaluate(() => navigator.serviceWorker.ready);
+      await visitKept(openTab, url);
       await openTab.keyboard.type('1 2\n');
+      // A tab loaded under the worker, that stays open too (one server is enough for it).
+      const keptTab = serverName === 'nginx' ? await newPage(context) : null;
+      if (keptTab) {
+        await keptTab.goto(url);
+        await waitForState(keptTab, 'reading');
+        await openTab.bringToFront();
+      }
       // Another pupil, on a device of their own, has visited too.
       const otherDevice = await browser.browser.createBrowserContext();
       const hurried = await newPage(otherDevice);
-      await hurried.goto(url);
-      await waitForState(hurried, 'reading');
-      await hurried.evaluate(() => navigator.serviceWorker.ready);
+      await visitKept(hurried, url);
       // The teacher puts the new version in place. The other pupil loads the page again and
       // again, while the new version is being taken up: no load mixes the two.
       copyPage(nextVersion, path.join(site, subPath));
@@ -301,6 +311,7 @@ for (const [serverName, start] of Object.entries(servers)) {
         }
       }
       // The open tab finishes its dialogue, and starts the next one, on its own version.
+      await openTab.bringToFront();
       await openTab.keyboard.type('1 3\n');
       await waitForState(openTab, 'waiting-for-key');
       expectEqual(await output(openTab), oneHalfPlusOneThird, "the open tab's bytes");
@@ -314,7 +325,26 @@ for (const [serverName, start] of Object.entries(servers)) {
       // Its program compiled once, from its own version's .wasm, whatever the server has now.
       expectEqual(await openTab.evaluate(() => performance.getEntriesByType('resource')
         .filter((entry) => new URL(entry.name).pathname.endsWith('/somma-frazioni.wasm')).length), 1, "the open tab's fetches of the .wasm");
-      // Once the open tab is closed, only the new version's cache is left.
+      if (keptTab) {
+        // More than the 5 s that a page's record keeps its cache alone: a navigation then looks
+        // for caches no page uses, twice 5 s apart, and must find the tab's in use. Its marked
+        // files come from that cache, with the browser's HTTP cache emptied.
+        await sleep(6000);
+        await visitor.goto(url);
+        await waitForState(visitor, 'reading');
+        await sleep(6000);
+        const session = await keptTab.createCDPSession();
+        await session.send('Network.clearBrowserCache');
+        await session.detach();
+        expectEqual(await keptTab.evaluate(async (address) => (await (await fetch(address)).text()).includes('{ page: 2 }') ? 2 : 1,
+                                           `page.js?v=${firstMark}`), 1, "the marked page.js of a tab loaded under the worker, 12 s on");
+        await keptTab.bringToFront();
+        await keptTab.click('#restart');
+        await waitForState(keptTab, 'reading');
+        await typeDialogue(keptTab);
+        await keptTab.close();
+      }
+      // Once the open tabs are closed, only the new version's cache is left.
       await openTab.close();
       await sleep(6000);
       await visitor.goto(url);
@@ -331,6 +361,127 @@ for (const [serverName, start] of Object.entries(servers)) {
     }
   });
 }
+
+// Offline: the server stopped, and the browser's HTTP cache emptied, which would otherwise answer
+// for the server (nginx's files carry their times, from which the browser judges them fresh).
+async function withoutTheNetwork(page, server) {
+  const session = await page.createCDPSession();
+  await session.send('Network.clearBrowserCache');
+  await session.detach();
+  server.stop();
+}
+
+// What became of the new version's service worker, once the server has a new one: its last state
+// ('redundant' when it was not installed), or 'none' when no new worker came within 20 s.
+const newWorkerOutcome = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  const worker = registration.installing || registration.waiting || await Promise.race([
+    new Promise((resolve) => {
+      registration.addEventListener('updatefound', () => resolve(registration.installing), { once: true });
+      registration.update().catch(() => {});
+    }),
+    new Promise((resolve) => setTimeout(resolve, 20000, null)),
+  ]);
+  if (worker === null) {
+    return 'none';
+  }
+  return new Promise((resolve) => {
+    const ended = () => (worker.state === 'redundant' || worker.state === 'activated') && resolve(worker.state);
+    worker.addEventListener('statechange', ended);
+    ended();
+  });
+});
+// The names of the caches of the page's versions.
+const versionCaches = (page) => page.evaluate(async () => (await caches.keys()).filter((name) => !name.endsWith(' pages')));
+
+// A new version whose files are not all there yet, as a copy in progress leaves them: one file
+// stale (the old version's) or cut short. The new version is not kept; the old one still runs,
+// with the server gone.
+for (const [fault, spoil] of [
+  ['stale', (folder) => fs.copyFileSync(path.join(pageFolder, 'page.js'), path.join(folder, 'page.js'))],
+  ['cut short', (folder) => fs.truncateSync(path.join(folder, 'somma-frazioni.wasm'), 1000)],
+]) {
+  await check(`nginx: a new version with a file ${fault} is not kept, and the old one still runs offline`, async () => {
+    const site = siteWithPage(pageFolder);
+    const server = await servers.nginx(site);
+    const context = await browser.browser.createBrowserContext();
+    const url = `http://127.0.0.1:${server.port}${subPath}`;
+    let serverStopped = false;
+    try {
+      problems.length = 0;
+      const page = await newPage(context);
+      await visitKept(page, url);
+      const kept = await versionCaches(page);
+      copyPage(nextVersion, path.join(site, subPath));
+      spoil(path.join(site, subPath));
+      // The visit that finds the new version, and the worker's try at keeping it.
+      await navigate(page, url);
+      await waitForState(page, 'reading');
+      expectEqual(await newWorkerOutcome(page), 'redundant', "the new version's worker");
+      expectEqual(JSON.stringify(await versionCaches(page)), JSON.stringify(kept), 'the caches after the update');
+      await withoutTheNetwork(page, server);
+      serverStopped = true;
+      await navigate(page, url);
+      await waitForState(page, 'reading');
+      expectEqual(JSON.stringify(await versionsShown(page)), JSON.stringify({ html: 1, css: 1, page: 1, program: 1 }),
+                  'the version shown offline');
+      await typeDialogue(page);
+      // Offline, the browser's own look for a new version of the service worker fails, and a
+      // faulty new version is refused: neither is the page's problem.
+      expectEqual(problems.filter((problem) => !/service-worker\.js|Failed to load resource|not this version's/.test(problem))
+        .join('\n'), '', 'problems');
+    } finally {
+      await context.close();
+      if (!serverStopped) {
+        server.stop();
+      }
+      fs.rmSync(site, { recursive: true, force: true });
+    }
+  });
+}
+
+// Two copies of the page on one site, of two versions, under /a/ and /b/: each keeps its own
+// files, and each works offline after the other has been visited.
+await check('nginx: two copies under /a/ and /b/ of one site each work offline after the other is visited', async () => {
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-site-'));
+  fs.chmodSync(site, 0o755);
+  copyPage(pageFolder, path.join(site, 'a'));
+  copyPage(nextVersion, path.join(site, 'b'));
+  const server = await servers.nginx(site);
+  const context = await browser.browser.createBrowserContext();
+  const address = (copy) => `http://127.0.0.1:${server.port}/${copy}/`;
+  let serverStopped = false;
+  try {
+    problems.length = 0;
+    const page = await newPage(context);
+    for (const copy of ['a', 'b']) {
+      await visitKept(page, address(copy));
+    }
+    // Once /a/'s page has been closed more than 5 s, /b/'s worker looks for unused caches at its
+    // next navigation, twice 5 s apart.
+    await sleep(6000);
+    await page.goto(address('b'));
+    await waitForState(page, 'reading');
+    await sleep(6000);
+    await withoutTheNetwork(page, server);
+    serverStopped = true;
+    for (const [copy, version] of [['a', 1], ['b', 2]]) {
+      await navigate(page, address(copy));
+      await waitForState(page, 'reading');
+      expectEqual(new Set(Object.values(await versionsShown(page))).size === 1 && (await versionsShown(page)).page, version,
+                  `the version /${copy}/ shows offline`);
+      await typeDialogue(page);
+    }
+    expectEqual(problems.filter((problem) => !/service-worker\.js|Failed to load resource/.test(problem)).join('\n'), '',
+                'problems');
+  } finally {
+    await context.close();
+    if (!serverStopped) {
+      server.stop();
+    }
+    fs.rmSync(site, { recursive: true, force: true });
+  }
+});
 
 // A course page on another origin than the page's (localhost rather than 127.0.0.1), holding
 // the given HTML: resolves with its address and a close function.

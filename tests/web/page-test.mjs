@@ -656,6 +656,35 @@ if (engine === 'chromium' && condition === 'plain') {
 
 }
 
+// A first visit, as a new device makes it: each file downloaded once, the service worker's
+// keeping of the page included (it takes the page's own downloads from the HTTP cache). The
+// worker's script is the browser's to fetch, as often as it looks for a new version.
+if (engine === 'chromium' && condition === 'plain') {
+  await check('a first visit downloads each file once', async () => {
+    const context = await browser.browser.createBrowserContext();
+    try {
+      const visitor = await context.newPage();
+      const before = site.served.length;
+      await visitor.goto(site.url);
+      await waitForState(visitor, 'reading');
+      await visitor.evaluate(() => navigator.serviceWorker.ready);
+      await eventually(() => visitor.evaluate(async () => (await caches.keys()).length), (count) => count > 0,
+                       'the service worker kept nothing');
+      const asked = new Map();
+      for (const served of site.served.slice(before).filter((pathname) => !pathname.endsWith('/service-worker.js'))) {
+        // The folder's address and index.html are one file.
+        const pathname = served.replace(/\/index\.html$/, '/');
+        asked.set(pathname, (asked.get(pathname) || 0) + 1);
+      }
+      const again = [...asked].filter(([, count]) => count > 1).map(([pathname, count]) => `${pathname} ×${count}`);
+      expectEqual(again.join(', '), '', 'files downloaded more than once');
+      expectTrue(asked.has(`${new URL(site.url).pathname}somma-frazioni.wasm`), `the files downloaded: ${[...asked.keys()]}`);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
 // Offline, in either build.
 if (engine === 'chromium' && condition !== 'under-script-src-self') {
   await check('offline, once visited: the page loads and answers with no server', async () => {

@@ -18,10 +18,8 @@ source "$(dirname "$0")/fresh-wine-prefix.sh"
 make_wine_prefix
 trap remove_wine_prefix EXIT
 failed=0
-fail() {
-    echo "FAILED: $1"
-    failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
+fail_goes_on=1
 
 cd "$work" # msiinfo writes a table's binary streams into a folder of the current one
 product=$(msi_property "$msi" ProductCode)

@@ -12,10 +12,7 @@ wineserver=$4
 source "$(dirname "$0")/fresh-wine-prefix.sh"
 make_wine_prefix
 trap remove_wine_prefix EXIT
-fail() {
-    echo "FAILED: $1"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
 cd "$work"
 
 folder64="$WINEPREFIX/drive_c/Program Files/somma-frazioni"

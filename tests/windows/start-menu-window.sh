@@ -23,10 +23,7 @@ cleanup() {
     remove_wine_prefix
 }
 trap cleanup EXIT
-fail() {
-    echo "FAILED: $1"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
 
 start_private_x_display "$work"
 

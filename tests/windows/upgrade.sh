@@ -13,10 +13,7 @@ version=$5
 source "$(dirname "$0")/fresh-wine-prefix.sh"
 make_wine_prefix
 trap remove_wine_prefix EXIT
-fail() {
-    echo "FAILED: $1"
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
 
 # The same source, one patch version up, built as the preset builds it.
 IFS=. read -r major minor patch <<<"$version"
