@@ -542,9 +542,13 @@
   // else the same program as plain JavaScript (no WebAssembly, a policy that forbids it, or a
   // sandboxed frame of no origin, whose fetches a server without CORS headers refuses).
   async function loadProgram() {
+    // The module is fetched and compiled while the probe runs. Where WebAssembly cannot run,
+    // that compilation fails, and its failure is left aside.
+    const compiling = typeof WebAssembly === 'object' ? compileProgram() : Promise.reject(new Error('no WebAssembly'));
+    compiling.catch(() => {});
     if (await webAssemblyRuns()) {
       try {
-        const module = await compileProgram();
+        const module = await compiling;
         return { build: 'webassembly', module, create: window.createSommaFrazioni };
       } catch (error) {
         if (error instanceof MissingFile) {
@@ -569,10 +573,12 @@
       showProblem(messages.texts.missingFile('somma-frazioni.js'));
       return;
     }
+    // The program first: its download and compilation go on while the line is set up.
+    const loading = loadProgram();
     offerTheLine();
     let program;
     try {
-      program = await loadProgram();
+      program = await loading;
     } catch (error) {
       showProblem(error.message);
       return;
