@@ -61,12 +61,13 @@ for ending in key close destroy; do
     PATH=$prefix/bin:$work/path XDG_DATA_DIRS=$prefix/share:/usr/share "$(command -v gio)" launch "$entry" \
         2>"$work/launcher.log" &
     launcher=$!
-    # The terminal's top window, once the window manager shows it and it names its process.
+    # The terminal's top window, once the window manager shows it and it names its process: 90 s
+    # by the clock at most, so that an entry that opens no window fails here with its reason.
     terminal_window() {
         window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
             terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
     }
-    eventually 60 terminal_window || {
+    within 90 terminal_window || {
         for candidate in $(xdotool search --class xterm 2>/dev/null); do
             echo "xterm window $candidate: $(xwininfo -id "$candidate" | grep -E 'Map State|geometry' | paste -sd ' '), pid $(xdotool getwindowpid "$candidate" 2>&1)"
         done

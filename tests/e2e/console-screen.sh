@@ -38,9 +38,10 @@ shows() {
         [[ $row == - || $(cursor) == "$row $col" ]]
 }
 
-# Waits until the screen shows what a person should see (Wine's first start takes seconds).
+# Waits until the screen shows what a person should see, 25 s at most by the clock, so that a
+# wrong text fails in time.
 expect_screen() {
-    if ! eventually 30 shows "$@"; then
+    if ! within 25 shows "$@"; then
         echo "--- expected, cursor at $1 $2 (now $(cursor)):"
         printf '%s\n' "${@:3}" | cat -n
         fail "the screen never showed what a person should see"
@@ -58,6 +59,12 @@ strip_end() { sed 's/[[:space:]]*$//' <<<"$1"; }
 tmux_ -f "$work/tmux.conf" new-session -d -s terminal -x 100 -y 30 \
     sh -c '"$@"; echo $? >"$0"' "$work/status" "$@"
 
+# Whether line N of the screen has text, whatever it says: the program (or Wine's console) has
+# got that far. Wine's first start, and the start of its command interpreter for the pause,
+# may take minutes on a loaded machine: these waits count tries, which a slow machine
+# stretches, and the texts are then compared by the clock.
+written() { [[ -n $(rendered | sed -n "$1p") ]]; }
+eventually 30 written 1 || fail "the program wrote nothing"
 # Each prompt is on the screen, the cursor after its two blanks, before its input is typed.
 expect_screen 1 ${#first_prompt} "$title" "$(strip_end "$first_prompt")"
 case $scenario in
@@ -80,6 +87,7 @@ one_line)
     exit 2
     ;;
 esac
+eventually 30 written ${#screen[@]} || fail "the screen never reached its line ${#screen[@]}"
 expect_screen - - "${screen[@]}"
 
 eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
