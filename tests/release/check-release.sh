@@ -134,7 +134,10 @@ for changes in "$clone"/dist/*.changes; do
 done
 
 echo "--- autopkgtest on the package"
-autopkgtest "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb "$source_tree" -- null \
+# Its testbed is this machine: the package is installed into the system, so two checks running
+# at once (two clones tested side by side) take turns, rather than meet at dpkg's lock.
+flock /run/lock/somma-frazioni-autopkgtest.lock \
+    autopkgtest "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb "$source_tree" -- null \
     >"$work/autopkgtest.log" 2>&1 || {
     tail -n 40 "$work/autopkgtest.log"
     fail "autopkgtest"
