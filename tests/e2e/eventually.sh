@@ -19,10 +19,11 @@ eventually() {
 # however long each try takes on a loaded machine: for a wait whose failure must come in time.
 # Usage: within SECONDS COMMAND...
 within() {
-    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    # Microseconds: EPOCHREALTIME's separator is the locale's (a comma in Italian).
+    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
     shift
     until "$@"; do
-        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
         sleep 0.05
     done
 }
