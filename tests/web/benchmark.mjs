@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch } from './browsers.mjs';
-import { serveFolder } from './serve-folder.mjs';
+import { fileServed, serveFolder } from './serve-folder.mjs';
 
 const [pageFolder, npmFolder, casesFile, loadsArgument] = process.argv.slice(2);
 const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
@@ -73,9 +73,8 @@ const mainThreadTime = async (page) => (await page.metrics()).TaskDuration * 100
 function bytesSent(folder, prefix, paths) {
   let total = 0;
   for (const pathname of paths) {
-    const relative = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
-    const file = relative === null ? null : path.join(folder, relative === '' ? 'index.html' : relative);
-    if (file !== null && fs.existsSync(file) && fs.statSync(file).isFile()) {
+    const file = fileServed(folder, prefix, pathname);
+    if (file !== null) {
       total += gzipSize(file);
     }
   }

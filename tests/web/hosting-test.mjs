@@ -333,9 +333,7 @@ for (const [serverName, start] of Object.entries(servers)) {
         await visitor.goto(url);
         await waitForState(visitor, 'reading');
         await sleep(6000);
-        const session = await keptTab.createCDPSession();
-        await session.send('Network.clearBrowserCache');
-        await session.detach();
+        await emptyHttpCache(keptTab);
         expectEqual(await keptTab.evaluate(async (address) => (await (await fetch(address)).text()).includes('{ page: 2 }') ? 2 : 1,
                                            `page.js?v=${firstMark}`), 1, "the marked page.js of a tab loaded under the worker, 12 s on");
         await keptTab.bringToFront();
@@ -362,12 +360,16 @@ for (const [serverName, start] of Object.entries(servers)) {
   });
 }
 
-// Offline: the server stopped, and the browser's HTTP cache emptied, which would otherwise answer
-// for the server (nginx's files carry their times, from which the browser judges them fresh).
-async function withoutTheNetwork(page, server) {
+// The browser's HTTP cache emptied, which would otherwise answer for the server (nginx's files
+// carry their times, from which the browser judges them fresh).
+async function emptyHttpCache(page) {
   const session = await page.createCDPSession();
   await session.send('Network.clearBrowserCache');
   await session.detach();
+}
+// Offline: the server stopped, and the browser's HTTP cache emptied.
+async function withoutTheNetwork(page, server) {
+  await emptyHttpCache(page);
   server.stop();
 }
 

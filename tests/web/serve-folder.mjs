@@ -10,6 +10,14 @@ const types = {
   '.txt': 'text/plain',
 };
 
+// The file of folder that the path asked for under prefix gives (a folder's address its
+// index.html), or null where there is none.
+export function fileServed(folder, prefix, pathname) {
+  const relative = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
+  const file = relative === null ? null : path.join(folder, relative === '' || relative.endsWith('/') ? `${relative}index.html` : relative);
+  return file !== null && file.startsWith(folder) && fs.existsSync(file) && fs.statSync(file).isFile() ? file : null;
+}
+
 // Resolves with { server, origin, url, served, close }: url is the page's address, and served
 // lists the paths asked for, in order. Options: headers, sent with every file (a site's policy,
 // CORS); html, a function that rewrites the HTML as it is served.
@@ -22,9 +30,8 @@ export async function serveFolder(folder, prefix = '/scuola/somma/', { headers =
       response.writeHead(301, { Location: prefix }).end();
       return;
     }
-    const relative = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
-    const file = relative === null ? null : path.join(folder, relative === '' || relative.endsWith('/') ? `${relative}index.html` : relative);
-    if (file === null || !file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = fileServed(folder, prefix, pathname);
+    if (file === null) {
       response.writeHead(404).end();
       return;
     }
