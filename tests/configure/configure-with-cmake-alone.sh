@@ -65,6 +65,11 @@ for date in "Mon, 01 Mar 2027 00:30:00 +0100" "Tue, 29 Feb 2028 23:59:59 -0500" 
     changelog "$date"
     expect_rule "$work/source" "$(date -u -d "$date" +%F)" "debian/changelog dated $date"
 done
+# Nor do the builder's time zone and language move the day: in St John's (UTC-03:30) it is
+# still 28 February when that UTC day has begun.
+changelog "Mon, 01 Mar 2027 02:00:00 +0000"
+expect_rule "$work/source" 2027-03-01 "a changelog of 2027-03-01 02:00 UTC, built in St John's in Italian" \
+    TZ=America/St_Johns LANG=it_IT.UTF-8 LC_ALL=it_IT.UTF-8
 
 # The newest entry dates the release, however many the changelog has; and the builder's
 # SOURCE_DATE_EPOCH wins over the changelog (Debian's builders set it from the changelog, but

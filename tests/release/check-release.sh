@@ -9,9 +9,9 @@
 #    whose home does not exist (HOME=/nonexistent), with no network (a network namespace of its
 #    own, where the machine allows it), in a deeper folder, and the
 #    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
-#    bytes again, and so must the Windows zips and installers made in the clone by the
-#    windows-x86 and windows-x64 workflow presets, and the page's zip made by the web preset,
-#    with nothing set by hand.
+#    bytes again. So must the Windows zips and installers and the page's zip that the presets
+#    made in the folders given (the windows-x86 and windows-x64 presets, and web-tests, whose
+#    page the suite tested), with nothing set by hand: what was tested is what is released.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
@@ -20,10 +20,11 @@
 #    Debian links programs, the package carries the desktop entry, icon and metainfo, and the
 #    manual page reads cleanly; each Windows zip holds one console executable of its kind with its version
 #    resource and manifest.
-# Usage: check-release.sh PIPE_TEST OBJDUMP
+# Usage: check-release.sh PIPE_TEST OBJDUMP PRESET_FOLDER...
 set -euo pipefail
 pipe_test=$(realpath "$1")
 objdump=$2
+preset_folders=("${@:3}")
 repository=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 windows_tests=$repository/tests/windows
 
@@ -34,6 +35,14 @@ chmod 0755 "$work"
 failed=0
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
 fail_goes_on=1
+# Each step is named as it starts and timed as the next starts, so that a slow run shows where
+# its time went.
+step_title='' step_started=$SECONDS
+step() { # Usage: step TITLE (an empty TITLE ends the last step)
+    [[ -z $step_title ]] || echo "    (that took $((SECONDS - step_started)) s)"
+    step_title=$1 step_started=$SECONDS
+    [[ -z $1 ]] || echo "--- $1"
+}
 artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
 same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     local pattern file
@@ -45,7 +54,7 @@ same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
     echo "same bytes: $3"
 }
 
-echo "--- reprotest: the committed source built twice, the second time varied"
+step "reprotest: the committed source built twice, the second time varied"
 source_tree=$work/source
 mkdir "$source_tree"
 git -C "$repository" archive HEAD | tar -x -C "$source_tree"
@@ -62,7 +71,7 @@ grep -q '^Reproduction successful' "$work/reprotest.log" && echo "reprotest: rep
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
 cat "$dist/SHA256SUMS"
 
-echo "--- a clone built by another user, with no home and no network, with another umask, in a deeper folder"
+step "a clone built by another user, with no home and no network, with another umask, in a deeper folder"
 clone=$work/a/clone/in/a/deeper/folder
 git clone --quiet "$repository" "$clone"
 # No step may write under the home or fetch anything: the home is a folder that does not exist,
@@ -90,18 +99,24 @@ fi
     fail "scripts/package in a clone"
 }
 same_artifacts "$dist" "$clone/dist" "a clone built by $builder_name, umask 077"
-for preset in windows-x86 windows-x64 web; do
-    (cd "$clone" && env -u SOURCE_DATE_EPOCH "${builder[@]}" cmake --workflow --preset "$preset") \
-        >"$work/clone-$preset.log" 2>&1 || { tail -n 20 "$work/clone-$preset.log"; fail "the $preset preset"; }
-    for file in "$clone/build/$preset"/somma-frazioni-*.{zip,msi}; do
-        [[ -e $file ]] || continue
-        cmp "$dist/$(basename "$file")" "$file" && echo "same bytes: $(basename "$file") from the $preset preset" ||
-            fail "$(basename "$file") from the $preset preset differs from the release's"
-    done
-done
 [[ ! -e /nonexistent ]] || fail "a build made /nonexistent"
 
-echo "--- the Debian packages rebuilt from the .dsc alone"
+step "the Windows programs and the page as the presets made them"
+for folder in "${preset_folders[@]}"; do
+    made=0
+    for file in "$folder"/somma-frazioni-*.{zip,msi}; do
+        [[ -e $file ]] || continue
+        made=1
+        if cmp "$dist/$(basename "$file")" "$file"; then
+            echo "same bytes: $(basename "$file") from $folder"
+        else
+            fail "$(basename "$file") from $folder differs from the release's"
+        fi
+    done
+    ((made)) || fail "$folder holds no zip or installer"
+done
+
+step "the Debian packages rebuilt from the .dsc alone"
 from_dsc=$work/from-dsc
 mkdir "$from_dsc"
 cp "$dist"/*.dsc "$dist"/*.tar.xz "$from_dsc/"
@@ -115,7 +130,7 @@ for deb in "$dist"/*_"$(dpkg --print-architecture)".deb; do
 done
 echo "rebuilt from the .dsc: $(cd "$from_dsc" && echo *.deb)"
 
-echo "--- scripts/package refuses an uncommitted change and a version mismatch"
+step "scripts/package refuses an uncommitted change and a version mismatch"
 refused=$work/refused
 git clone --quiet "$repository" "$refused"
 echo >>"$refused/README.md"
@@ -128,12 +143,12 @@ message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a version 
 
 # The records (.buildinfo, .changes) are the clone's: reprotest keeps only the artifacts.
 for changes in "$clone"/dist/*.changes; do
-    echo "--- lintian --pedantic on $(basename "$changes")"
+    step "lintian --pedantic on $(basename "$changes")"
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
         fail "lintian reports tags on $(basename "$changes")"
 done
 
-echo "--- autopkgtest on the package"
+step "autopkgtest on the package"
 # Its testbed is this machine: the package is installed into the system, so two checks running
 # at once (two clones tested side by side) take turns, rather than meet at dpkg's lock.
 flock /run/lock/somma-frazioni-autopkgtest.lock \
@@ -144,7 +159,7 @@ flock /run/lock/somma-frazioni-autopkgtest.lock \
 }
 grep -E '^end-to-end +(PASS|FAIL|SKIP)' "$work/autopkgtest.log" || true
 
-echo "--- the packaged program"
+step "the packaged program"
 deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
 unpacked=$work/unpacked
 dpkg -x "$deb" "$unpacked"
@@ -171,5 +186,6 @@ LC_ALL=C.UTF-8 "$repository/tests/manual/check-manual-page.sh" man "$unpacked/us
     fail "the 32-bit zip"
 "$windows_tests/inspect-executable.sh" "$objdump" "$(echo "$dist"/somma-frazioni-*-win64.zip)" PE32+ ||
     fail "the 64-bit zip"
+step ""
 ls -l "$dist"
 exit "$failed"

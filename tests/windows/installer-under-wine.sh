@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The Windows installer as a Windows user meets it, under Wine in a fresh prefix: a silent
 # install puts the program and its text into Program Files, a Start-menu shortcut "Somma di
-# frazioni" and an Apps & features entry (name, version, publisher); the installed program
-# passes the end-to-end table; a silent uninstall leaves no file, shortcut or registry key.
-# Usage: installer-under-wine.sh MSI PIPE_TEST WINE64 WINESERVER PROGRAM_LOADER 32|64 VERSION PUBLISHER
+# frazioni" and an Apps & features entry (name, version, publisher); the installed program is
+# the program built, byte for byte (which the suite's own table tests), and runs a whole
+# dialogue there; a silent uninstall leaves no file, shortcut or registry key.
+# Usage: installer-under-wine.sh MSI PROGRAM PIPE_TEST WINE64 WINESERVER PROGRAM_LOADER 32|64 VERSION PUBLISHER
 set -euo pipefail
 msi=$(realpath "$1")
-pipe_test=$(realpath "$2")
-wine=$3
-wineserver=$4
-loader=$5
-bits=$6
-version=$7
-publisher=$8
+program=$(realpath "$2")
+pipe_test=$(realpath "$3")
+wine=$4
+wineserver=$5
+loader=$6
+bits=$7
+version=$8
+publisher=$9
 
 source "$(dirname "$0")/fresh-wine-prefix.sh"
 make_wine_prefix
@@ -80,12 +82,13 @@ location=$(registry_value "$uninstall_key" InstallLocation)
 "$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s /reg:64 2>/dev/null | tr -d '\r' |
     grep -q 'ProductIcon.*somma\.ico' || fail "Apps & features shows no icon"
 
-"$pipe_test" --gtest_brief=1 --windows "$loader" "$folder/somma-frazioni.exe" ||
-    fail "the installed program fails the end-to-end table"
+cmp "$program" "$folder/somma-frazioni.exe" || fail "the installed program is not the program built"
+"$pipe_test" --gtest_brief=1 --gtest_filter='Cases/PipedRun.*/one_half_plus_one_third' \
+    --windows "$loader" "$folder/somma-frazioni.exe" || fail "the installed program does not run a dialogue"
 
 remove_product "$product"
 [[ ! -e $folder ]] || fail "uninstalling left $(ls -A "$folder")"
-[[ -z $(shortcuts) ]] || fail "uninstalling left the shortcut"
+[[ -z $(start_menu_shortcuts) ]] || fail "uninstalling left the shortcut"
 "$wine" reg query "$uninstall_key" "$view" >/dev/null 2>&1 && fail "uninstalling left the Apps & features entry"
 "$wine" reg query 'HKLM\Software\somma-frazioni' "$view" >/dev/null 2>&1 && fail "uninstalling left the program's key"
 ((failed == 0)) && echo "installed, run and uninstalled cleanly"
