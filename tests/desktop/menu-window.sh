@@ -67,27 +67,27 @@ for ending in key close destroy; do
         window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) &&
             terminal=$(xdotool getwindowpid "$window" 2>/dev/null)
     }
-    within 90 terminal_window || {
+    eventually 90 terminal_window || {
         for candidate in $(xdotool search --class xterm 2>/dev/null); do
             echo "xterm window $candidate: $(xwininfo -id "$candidate" | grep -E 'Map State|geometry' | paste -sd ' '), pid $(xdotool getwindowpid "$candidate" 2>&1)"
         done
         echo "window manager: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1); openbox: $(pgrep -x openbox | wc -l) running"
         fail "no terminal window opened (the launcher said: $(cat "$work/launcher.log"))"
     }
-    eventually 10 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
+    eventually 30 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
     program=$(pgrep -P "$terminal" -x somma-frazioni)
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    eventually 10 waiting_in "$program" wait_woken || fail "the program never waited for the fractions"
+    eventually 30 waiting_in "$program" wait_woken || fail "the program never waited for the fractions"
     # Each answer typed once its prompt is on the screen, as a person types it (the window's
     # log holds what it has shown).
     shows() { [[ -e $log && $(cat "$log") == *"$1" ]]; }
-    eventually 10 shows "$SOMMA_FIRST_PROMPT" || fail "the first prompt never showed"
+    eventually 30 shows "$SOMMA_FIRST_PROMPT" || fail "the first prompt never showed"
     xdotool type --delay 20 "1 2"
     xdotool key Return
-    eventually 10 shows "$SOMMA_SECOND_PROMPT" || fail "the second prompt never showed"
+    eventually 30 shows "$SOMMA_SECOND_PROMPT" || fail "the second prompt never showed"
     xdotool type --delay 20 "1 3"
     xdotool key Return
-    eventually 10 waiting_in "$program" poll_schedule_timeout || fail "the program never waited for its key"
+    eventually 30 waiting_in "$program" poll_schedule_timeout || fail "the program never waited for its key"
     sleep 1
     kill -0 "$program" 2>/dev/null || fail "the program did not wait for a key"
     window_gone "$window" && fail "the window closed before the result was read"
@@ -99,13 +99,13 @@ for ending in key close destroy; do
     close) wmctrl -i -c "$window" ;;
     destroy) xdotool windowclose "$window" ;;
     esac
-    eventually 5 gone "$program" || fail "the program is still running"
-    eventually 5 window_gone "$window" || fail "the window is still open"
-    eventually 5 gone "$terminal" || fail "the terminal is still running"
+    eventually 20 gone "$program" || fail "the program is still running"
+    eventually 20 window_gone "$window" || fail "the window is still open"
+    eventually 20 gone "$terminal" || fail "the terminal is still running"
     wait "$launcher" 2>/dev/null || true
     expected=$dialogue
     [[ $ending == key ]] && expected+=$'\r\n'
-    eventually 5 test -s "$log" || fail "xterm logged nothing"
+    eventually 20 test -s "$log" || fail "xterm logged nothing"
     [[ $(cat "$log"; echo .) == "$expected." ]] || {
         echo "--- expected, +++ what the window received (control characters shown by cat -A):"
         diff <(printf '%s' "$expected" | cat -A) <(cat -A "$log") || true

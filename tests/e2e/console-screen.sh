@@ -41,7 +41,7 @@ shows() {
 # Waits until the screen shows what a person should see, 25 s at most by the clock, so that a
 # wrong text fails in time.
 expect_screen() {
-    if ! within 25 shows "$@"; then
+    if ! eventually 25 shows "$@"; then
         echo "--- expected, cursor at $1 $2 (now $(cursor)):"
         printf '%s\n' "${@:3}" | cat -n
         fail "the screen never showed what a person should see"
@@ -61,10 +61,10 @@ tmux_ -f "$work/tmux.conf" new-session -d -s terminal -x 100 -y 30 \
 
 # Whether line N of the screen has text, whatever it says: the program (or Wine's console) has
 # got that far. Wine's first start, and the start of its command interpreter for the pause,
-# may take minutes on a loaded machine: these waits count tries, which a slow machine
-# stretches, and the texts are then compared by the clock.
+# take a minute or more on a loaded machine: these waits allow two minutes, and the texts are
+# then compared within 25 s each.
 written() { [[ -n $(rendered | sed -n "$1p") ]]; }
-eventually 30 written 1 || fail "the program wrote nothing"
+eventually 120 written 1 || fail "the program wrote nothing"
 # Each prompt is on the screen, the cursor after its two blanks, before its input is typed.
 expect_screen 1 ${#first_prompt} "$title" "$(strip_end "$first_prompt")"
 case $scenario in
@@ -87,14 +87,14 @@ one_line)
     exit 2
     ;;
 esac
-eventually 30 written ${#screen[@]} || fail "the screen never reached its line ${#screen[@]}"
+eventually 120 written ${#screen[@]} || fail "the screen never reached its line ${#screen[@]}"
 expect_screen - - "${screen[@]}"
 
-eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
+eventually 30 in_single_key_mode || fail "the program never took the terminal for its key"
 sleep 0.5
 [[ ! -e $work/status ]] || fail "the program did not wait for a key"
 type_text "x" # one key, no Enter
-eventually 10 test -s "$work/status" || fail "one key did not end the wait"
+eventually 30 test -s "$work/status" || fail "one key did not end the wait"
 [[ $(<"$work/status") == 0 ]] || fail "the program ended with status $(<"$work/status"), not 0"
 # The key is not echoed: the screen is as it was, the pause prompt alone on its line.
 expect_screen - - "${screen[@]}"

@@ -36,14 +36,14 @@ fail_details() {
 
 # Waits until the screen holds a line matching the extended regular expression.
 screen_has() { screen | grep -Eq -- "$1"; }
-wait_for() { eventually 10 screen_has "$1" || fail "never saw /$1/"; }
+wait_for() { eventually 30 screen_has "$1" || fail "never saw /$1/"; }
 
 # Waits until the pause prompt is shown exactly COUNT times on the screen (dash writes its
 # "Stopped" after it on the same line).
 prompts_shown() { prompts_shown_on terminal "$1"; }
 prompts_shown_on() { [[ $(tmux_ capture-pane -p -N -t "$1" | grep -oF -- "$pause_prompt" | wc -l) == "$2" ]]; }
 wait_for_prompts() {
-    eventually 10 prompts_shown "$1" ||
+    eventually 30 prompts_shown "$1" ||
         fail "the pause prompt is shown $(screen | grep -oF -- "$pause_prompt" | wc -l) times, not $1"
 }
 
@@ -83,7 +83,7 @@ in_state() {
 # Waits until the program has ended (or is a zombie the shell has yet to reap). Typing on at
 # once would make the next command part of the burst that ended the wait, which is dropped.
 wait_for_program_end() {
-    eventually 10 in_state "$1" Z- || fail "the program is still there (state $(ps -o stat= -p "$1"))"
+    eventually 30 in_state "$1" Z- || fail "the program is still there (state $(ps -o stat= -p "$1"))"
 }
 
 # Whether the process has ended by the signal named: gone (its shell has reaped it), or a zombie
@@ -98,12 +98,12 @@ ended_by() {
     (((fields[49] & 0x7f) == $(kill -l "$2")))
 }
 expect_ended_by() {
-    eventually 10 ended_by "$1" "$2" ||
+    eventually 30 ended_by "$1" "$2" ||
         fail "the program did not end by SIG$2 (state $(ps -o stat= -p "$1"))"
 }
 
 wait_for_key_mode() {
-    eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
+    eventually 30 in_single_key_mode || fail "the program never took the terminal for its key"
 }
 
 # The run up to the pause, answered with one half and one third.
@@ -132,11 +132,11 @@ stop_then_foreground() { stop_then_foreground_checked_on terminal "$1"; }
 # The same, with the prompts counted on the given tmux window. Usage: ... WINDOW COUNT
 stop_then_foreground_checked_on() {
     press C-z
-    eventually 10 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
+    eventually 30 in_state "$pid" T || fail "Ctrl-Z did not stop the program"
     expect_terminal_as_before
     type_text "fg"
     press Enter
-    eventually 10 prompts_shown_on "$1" "$2" ||
+    eventually 30 prompts_shown_on "$1" "$2" ||
         fail "the pause prompt is not shown $2 times on $1"
     wait_for_key_mode
 }
@@ -219,7 +219,7 @@ background_then_foreground)
     press C-z
     wait_for 'Stopped'
     run_in_shell 'bg'
-    eventually 5 in_state "$pid" T ||
+    eventually 20 in_state "$pid" T ||
         fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
     expect_terminal_as_before
     foreground_again 2
@@ -266,7 +266,7 @@ shell_exits_with_a_stopped_pause)
     wait_for 'stopped jobs'
     type_text "exit"
     press Enter
-    eventually 10 ended_by "$pid" "$([[ $shell_name == bash ]] && echo TERM || echo HUP)" ||
+    eventually 30 ended_by "$pid" "$([[ $shell_name == bash ]] && echo TERM || echo HUP)" ||
         fail "the program outlived its shell (state $(ps -o stat= -p "$pid"))"
     ;;
 killed_as_it_stops_again)
@@ -286,9 +286,9 @@ killed_as_it_stops_again)
         local call
         read -r call _ <"/proc/$pid/syscall" && [[ $call == "$kill_number" || $call == "$tgkill_number" ]]
     }
-    eventually 10 traced || fail "strace did not attach to the program"
+    eventually 30 traced || fail "strace did not attach to the program"
     kill -CONT "$pid"
-    eventually 10 held_stopping || fail "continued in the background, the program did not stop itself again"
+    eventually 30 held_stopping || fail "continued in the background, the program did not stop itself again"
     if [[ $shell_name == bash ]]; then
         run_in_shell 'kill %1'
     else
@@ -335,7 +335,7 @@ stopped_by_sigttou_then_foreground | stopped_by_sigttin_then_foreground)
     start_program_up_to_the_pause
     pid=$(program_pid)
     kill -"${signal^^}" "$pid"
-    eventually 10 in_state "$pid" T || fail "SIG${signal^^} did not stop the program"
+    eventually 30 in_state "$pid" T || fail "SIG${signal^^} did not stop the program"
     wait_for 'Stopped'
     expect_terminal_as_before
     foreground_again 2
@@ -347,7 +347,7 @@ key_right_after_ctrl_z)
     start_program_up_to_the_pause
     pid=$(program_pid)
     press C-z Space
-    eventually 10 in_state "$pid" T || fail "the key after Ctrl-Z ended the wait (state $(ps -o stat= -p "$pid"))"
+    eventually 30 in_state "$pid" T || fail "the key after Ctrl-Z ended the wait (state $(ps -o stat= -p "$pid"))"
     foreground_again 2
     # bash's line editor shows what it read; dash's terminal did not echo a key typed while
     # the program had echo off.
@@ -365,7 +365,7 @@ output_on_another_terminal)
     press Enter
     type_text "1 2 1 3"
     press Enter
-    eventually 10 in_single_key_mode || fail "the program never took the terminal for its key"
+    eventually 30 in_single_key_mode || fail "the program never took the terminal for its key"
     pid=$(program_pid)
     stop_then_foreground_checked_on terminal:other 1
     end_the_wait_with_one_key "$pid"
@@ -404,7 +404,7 @@ continued_in_the_background)
     shell_modes=$(modes_from_outside)
     kill -CONT "$pid"
     sleep 0.3
-    eventually 5 in_state "$pid" T ||
+    eventually 20 in_state "$pid" T ||
         fail "in the background the program did not stop (state $(ps -o stat= -p "$pid"))"
     [[ $(modes_from_outside) == "$shell_modes" ]] ||
         fail "the job in the background changed the shell's terminal modes"

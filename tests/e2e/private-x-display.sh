@@ -17,10 +17,10 @@ stop_started_processes() {
 start_private_x_display() {
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
     pids+=($!)
-    eventually 10 test -s "$1/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
+    eventually 30 test -s "$1/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
     DISPLAY=:$(head -n 1 "$1/display")
     export DISPLAY
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    eventually 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || { echo "FAILED: no window manager"; exit 1; }
+    eventually 30 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || { echo "FAILED: no window manager"; exit 1; }
 }

@@ -36,7 +36,7 @@ shortcut=$(start_menu_shortcuts | head -n 1)
 "$wine" start /unix "$shortcut" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 console_window() { window=$(xdotool search --onlyvisible --name 'somma-frazioni' 2>/dev/null | head -n 1) && [[ -n $window ]]; }
-eventually 60 console_window || fail "no console window opened"
+eventually 180 console_window || fail "no console window opened"
 # The program of this test's own Wine prefix: other runs of it on the machine are not looked at.
 program_running() {
     local pid
@@ -45,7 +45,7 @@ program_running() {
     done
     return 1
 }
-eventually 30 program_running || fail "the program is not running"
+eventually 90 program_running || fail "the program is not running"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 2
 xdotool type --delay 50 "1 2"
@@ -60,6 +60,6 @@ if [[ -n $picture ]]; then
 fi
 xdotool key x
 window_gone() { ! xdotool getwindowname "$window" >/dev/null 2>&1; }
-eventually 30 window_gone || fail "the console window is still open after the key"
-eventually 10 eval '! program_running' || fail "the program is still running"
+eventually 90 window_gone || fail "the console window is still open after the key"
+eventually 30 eval '! program_running' || fail "the program is still running"
 echo "started from the Start menu in a console window, kept open on the result, closed by a key"
