@@ -26,6 +26,8 @@ pipe_test=$(realpath "$1")
 objdump=$2
 preset_folders=("${@:3}")
 repository=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+# The commit checked, from start to end, whatever is committed meanwhile.
+revision=$(git -C "$repository" rev-parse HEAD)
 windows_tests=$repository/tests/windows
 
 work=$(mktemp -d)
@@ -57,7 +59,7 @@ same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
 step "reprotest: the committed source built twice, the second time varied"
 source_tree=$work/source
 mkdir "$source_tree"
-git -C "$repository" archive HEAD | tar -x -C "$source_tree"
+git -C "$repository" archive "$revision" | tar -x -C "$source_tree"
 store=$work/reprotest
 (cd "$work" && reprotest --store-dir="$store" \
     --vary=-user_group,-domain_host,time.faketimes+=+365days \
@@ -74,6 +76,7 @@ cat "$dist/SHA256SUMS"
 step "a clone built by another user, with no home and no network, with another umask, in a deeper folder"
 clone=$work/a/clone/in/a/deeper/folder
 git clone --quiet "$repository" "$clone"
+git -C "$clone" checkout --quiet "$revision"
 # No step may write under the home or fetch anything: the home is a folder that does not exist,
 # and the build has no network but its own loopback.
 # Another time zone and language than the first build's, as a builder elsewhere has.
@@ -133,6 +136,7 @@ echo "rebuilt from the .dsc: $(cd "$from_dsc" && echo *.deb)"
 step "scripts/package refuses an uncommitted change and a version mismatch"
 refused=$work/refused
 git clone --quiet "$repository" "$refused"
+git -C "$refused" checkout --quiet "$revision"
 echo >>"$refused/README.md"
 message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a tree with uncommitted changes"
 [[ $message == *"uncommitted changes"* ]] || fail "no clear message for a dirty tree: $message"
