@@ -35,7 +35,7 @@ fail_details() {
 }
 
 # Waits until the screen holds a line matching the extended regular expression.
-screen_has() { screen | grep -Eq -- "$1"; }
+screen_has() { grep -Eq -- "$1" <<<"$(screen)"; }
 wait_for() { eventually 30 screen_has "$1" || fail "never saw /$1/"; }
 
 # Waits until the pause prompt is shown exactly COUNT times on the screen (dash writes its
@@ -59,7 +59,7 @@ run_in_shell() {
 # The terminal's modes, compared with those saved before the program ran.
 expect_terminal_as_before() {
     run_in_shell "stty -g | cmp -s - $work/modes-before && echo modes-kept || echo modes-changed"
-    screen | grep -qx 'modes-kept' || fail "the terminal's modes were not given back"
+    grep -qx 'modes-kept' <<<"$(screen)" || fail "the terminal's modes were not given back"
 }
 
 # The terminal's modes as seen from outside the shell, whatever the shell is doing (bash's line
@@ -147,8 +147,8 @@ end_the_wait_with_one_key() {
     type_text "x"
     wait_for_program_end "$1"
     run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "one key did not end the program with status 0"
-    screen | grep -q 'continuare \. \. \. x' && fail "the key was echoed"
+    grep -qx 'status=0' <<<"$(screen)" || fail "one key did not end the program with status 0"
+    grep -q 'continuare \. \. \. x' <<<"$(screen)" && fail "the key was echoed"
     expect_terminal_as_before
 }
 
@@ -177,7 +177,7 @@ stopped_twice_then_interrupted)
     press C-c
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
-    screen | grep -qx "status=$((128 + $(kill -l INT)))" || fail "Ctrl-C did not end the program"
+    grep -qx "status=$((128 + $(kill -l INT)))" <<<"$(screen)" || fail "Ctrl-C did not end the program"
     expect_terminal_as_before
     ;;
 continued_without_a_stop)
@@ -305,7 +305,7 @@ killing_signal)
     kill -USR1 "$pid"
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
-    screen | grep -qx "status=$((128 + $(kill -l USR1)))" || fail "the program did not die by SIGUSR1"
+    grep -qx "status=$((128 + $(kill -l USR1)))" <<<"$(screen)" || fail "the program did not die by SIGUSR1"
     expect_terminal_as_before
     ;;
 typed_ahead_burst)
@@ -322,8 +322,8 @@ typed_ahead_burst)
     type_text "x$(printf 'b%.0s' {1..40})"$'\r'"echo LEAK"$'\r'
     wait_for_program_end "$pid"
     run_in_shell 'echo "status=$?"'
-    screen | grep -qx 'status=0' || fail "the program did not end with status 0"
-    if screen | grep -Eq '^LEAK$|not found|bbbb'; then
+    grep -qx 'status=0' <<<"$(screen)" || fail "the program did not end with status 0"
+    if grep -Eq '^LEAK$|not found|bbbb' <<<"$(screen)"; then
         fail "typed text reached the shell"
     fi
     expect_terminal_as_before
@@ -352,7 +352,7 @@ key_right_after_ctrl_z)
     # bash's line editor shows what it read; dash's terminal did not echo a key typed while
     # the program had echo off.
     if [[ $shell_name == bash ]]; then
-        screen | grep -q '^\$  fg$' || fail "the key did not stay for the shell"
+        grep -q '^\$  fg$' <<<"$(screen)" || fail "the key did not stay for the shell"
     fi
     end_the_wait_with_one_key "$pid"
     ;;

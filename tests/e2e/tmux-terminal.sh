@@ -13,5 +13,5 @@ press() { tmux_ send-keys -t terminal "$@"; }
 # Whether the terminal is in single-key mode, as the program's pause sets it for its key (and
 # Wine's console throughout): a key typed before then is typed ahead, which the pause drops.
 in_single_key_mode() {
-    stty -F "$(tmux_ display-message -p -t terminal '#{pane_tty}')" -a | grep -qw -- -icanon
+    grep -qw -- -icanon <<<"$(stty -F "$(tmux_ display-message -p -t terminal '#{pane_tty}')" -a)"
 }

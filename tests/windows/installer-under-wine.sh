@@ -40,7 +40,7 @@ registry_value() { # Usage: registry_value KEY NAME
 
 # The shortcut carries the program's icon, which the installer carries.
 shortcut_icon=$(msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$1 == "StartMenuShortcut" { print $9 }')
-[[ -n $shortcut_icon ]] && msiinfo export "$msi" Icon | grep -q "^$shortcut_icon" ||
+[[ -n $shortcut_icon ]] && grep -q "^$shortcut_icon" <<<"$(msiinfo export "$msi" Icon)" ||
     fail "the Start-menu shortcut has no icon of the installer's"
 
 # What the installer's tables and summary say, as a review of a Windows installer reads them.
@@ -55,7 +55,7 @@ grep -qx 'Version: 400 (190)' <<<"$summary" || fail "the installer does not run 
 grep -q '^Comments: Installa Somma di frazioni' <<<"$summary" || fail "the summary's comments are not Italian"
 file_version=$(msiinfo export "$msi" File | tr -d '\r' | awk -F'\t' '$1 == "Program" { print $5 }')
 [[ $file_version == "$version.0" ]] || fail "the program's file version is '$file_version'"
-msiinfo export "$msi" LaunchCondition | grep -q 'Una versione più recente di Somma di frazioni è già installata' ||
+grep -q 'Una versione più recente di Somma di frazioni è già installata' <<<"$(msiinfo export "$msi" LaunchCondition)" ||
     fail "the downgrade message is not in proper Italian"
 [[ $(msiinfo export "$msi" _ForceCodepage | tr -d '\r' | grep -c '^1252') == 1 ]] || fail "the database's code page is not 1252"
 

@@ -13,7 +13,7 @@ picture=${4:-}
 source "$(dirname "$0")/fresh-wine-prefix.sh"
 make_wine_prefix
 # An Italian user's Windows: cmd.exe's PAUSE speaks Italian where the locale exists.
-if locale -a 2>/dev/null | grep -qx it_IT.utf8; then
+if grep -qx it_IT.utf8 <<<"$(locale -a 2>/dev/null)"; then
     export LANG=it_IT.UTF-8
 fi
 source "$(dirname "$0")/../e2e/private-x-display.sh"
@@ -41,7 +41,7 @@ eventually 180 console_window || fail "no console window opened"
 program_running() {
     local pid
     for pid in $(pgrep -f 'somma-frazioni\.exe'); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+        grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null)" && return 0
     done
     return 1
 }
