@@ -8,8 +8,8 @@
 #    Then a clone is built as Debian's builders build, by another user (nobody, umask 077)
 #    whose home does not exist (HOME=/nonexistent), with no network (a network namespace of its
 #    own, where the machine allows it), in a deeper folder, and the
-#    Debian packages are rebuilt from the .dsc alone in a third folder: both must give the same
-#    bytes again. So must the Windows zips and installers and the page's zip that the presets
+#    Debian packages are rebuilt from the .dsc alone in a third folder, both without running
+#    the tests again (nocheck): both must give the same bytes again. So must the Windows zips and installers and the page's zip that the presets
 #    made in the folders given (the windows-x86 and windows-x64 presets, and web-tests, whose
 #    page the suite tested), with nothing set by hand: what was tested is what is released.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
@@ -79,8 +79,10 @@ git clone --quiet "$repository" "$clone"
 git -C "$clone" checkout --quiet "$revision"
 # No step may write under the home or fetch anything: the home is a folder that does not exist,
 # and the build has no network but its own loopback.
-# Another time zone and language than the first build's, as a builder elsewhere has.
-builder=(env HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8)
+# Another time zone and language than the first build's, as a builder elsewhere has. The
+# package's own tests ran in both of reprotest's builds, which made the same bytes; here, and
+# in the rebuild from the .dsc, only the bytes are compared (nocheck changes none of them).
+builder=(env HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8 DEB_BUILD_OPTIONS=nocheck)
 builder_name="$(id -un), HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
 if ((EUID == 0)); then
     # A temporary folder of its own, as a builder has: this machine's /tmp may not be writable
@@ -88,7 +90,8 @@ if ((EUID == 0)); then
     mkdir "$work/a/tmp"
     chmod -R a+rX "$work/a"
     chown -R nobody "$clone" "$work/a/tmp"
-    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp" TZ=America/St_Johns LANG=it_IT.UTF-8)
+    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp" TZ=America/St_Johns LANG=it_IT.UTF-8
+             DEB_BUILD_OPTIONS=nocheck)
     builder_name="nobody, HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
 fi
 if unshare --net true 2>/dev/null; then
@@ -124,7 +127,8 @@ from_dsc=$work/from-dsc
 mkdir "$from_dsc"
 cp "$dist"/*.dsc "$dist"/*.tar.xz "$from_dsc/"
 (cd "$from_dsc" && dpkg-source --extract ./*.dsc unpacked >"$work/from-dsc.log" 2>&1 &&
-    cd unpacked && dpkg-buildpackage --build=binary --unsigned-changes >>"$work/from-dsc.log" 2>&1) || {
+    cd unpacked && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage --build=binary --unsigned-changes \
+        >>"$work/from-dsc.log" 2>&1) || {
     tail -n 40 "$work/from-dsc.log"
     fail "the rebuild from the .dsc"
 }
