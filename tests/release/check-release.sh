@@ -7,11 +7,12 @@
 #    (disorderfs), with the package's tests run in both; every artifact must be the same bytes.
 #    Then a clone is built as Debian's builders build, by another user (nobody, umask 077)
 #    whose home does not exist (HOME=/nonexistent), with no network (a network namespace of its
-#    own, where the machine allows it), in a deeper folder, and the
-#    Debian packages are rebuilt from the .dsc alone in a third folder, both without running
-#    the tests again (nocheck): both must give the same bytes again. So must the Windows zips and installers and the page's zip that the presets
-#    made in the folders given (the windows-x86 and windows-x64 presets, and web-tests, whose
-#    page the suite tested), with nothing set by hand: what was tested is what is released.
+#    own, where the machine allows it), in a deeper folder, and the Debian packages are rebuilt
+#    from the .dsc alone in a third folder, both without running the tests again (nocheck):
+#    both must give the same bytes again. So must the Windows zips and installers and the
+#    page's zip that the presets made in the folders given (the windows-x86 and windows-x64
+#    presets, and web-tests, whose page the suite tested), with nothing set by hand: what was
+#    tested is what is released.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;

@@ -79,8 +79,8 @@ location=$(registry_value "$uninstall_key" InstallLocation)
 [[ $(registry_value "$uninstall_key" NoModify) == 0x1 ]] || fail "Apps & features offers Modify"
 # Apps & features shows an installed product's icon from its advertised ProductIcon, which
 # Windows Installer keeps in the 64-bit registry view for either kind of product.
-"$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s /reg:64 2>/dev/null | tr -d '\r' |
-    grep -q 'ProductIcon.*somma\.ico' || fail "Apps & features shows no icon"
+grep -q 'ProductIcon.*somma\.ico' <<<"$("$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s /reg:64 2>/dev/null)" ||
+    fail "Apps & features shows no icon"
 
 cmp "$program" "$folder/somma-frazioni.exe" || fail "the installed program is not the program built"
 "$pipe_test" --gtest_brief=1 --gtest_filter='Cases/PipedRun.*/one_half_plus_one_third' \
