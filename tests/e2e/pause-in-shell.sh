@@ -279,12 +279,18 @@ killed_as_it_stops_again)
     press C-z
     wait_for 'Stopped'
     read -r kill_number tgkill_number < <(printf '#include <sys/syscall.h>\nSYS_kill SYS_tgkill\n' | cpp -P | tail -n 1)
-    strace -qq -o /dev/null -p "$pid" -e trace=kill,tgkill -e inject=kill,tgkill:delay_enter=2000000 &
+    # Held far longer than the shell needs to send the signals under load; ending strace
+    # releases the call at once.
+    strace -qq -o /dev/null -p "$pid" -e trace=kill,tgkill -e inject=kill,tgkill:delay_enter=30000000 &
     tracer=$!
     traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$pid/status") == "$tracer" ]]; }
+    # The call that sends SIGTTIN, not the one that sent the Ctrl-Z's SIGTSTP: stopped, the
+    # program still shows that one, with its arguments.
     held_stopping() {
-        local call
-        read -r call _ <"/proc/$pid/syscall" && [[ $call == "$kill_number" || $call == "$tgkill_number" ]]
+        local call a1 a2 a3
+        read -r call a1 a2 a3 _ <"/proc/$pid/syscall" || return 1
+        [[ ($call == "$kill_number" && $((a2)) == $(kill -l TTIN)) ||
+            ($call == "$tgkill_number" && $((a3)) == $(kill -l TTIN)) ]]
     }
     eventually 30 traced || fail "strace did not attach to the program"
     kill -CONT "$pid"
@@ -294,7 +300,7 @@ killed_as_it_stops_again)
     else
         run_in_shell "kill %1; kill -CONT $pid"
     fi
-    kill "$tracer"
+    kill "$tracer" 2>/dev/null || fail "the stop was released before the signals arrived"
     wait "$tracer" || true
     expect_ended_by "$pid" TERM
     expect_terminal_as_before
