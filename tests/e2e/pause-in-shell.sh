@@ -287,8 +287,8 @@ killed_as_it_stops_again)
     # The call that sends SIGTTIN, not the one that sent the Ctrl-Z's SIGTSTP: stopped, the
     # program still shows that one, with its arguments.
     held_stopping() {
-        local call a1 a2 a3
-        read -r call a1 a2 a3 _ <"/proc/$pid/syscall" || return 1
+        local call a2 a3
+        read -r call _ a2 a3 _ <"/proc/$pid/syscall" || return 1
         [[ ($call == "$kill_number" && $((a2)) == $(kill -l TTIN)) ||
             ($call == "$tgkill_number" && $((a3)) == $(kill -l TTIN)) ]]
     }
