@@ -341,7 +341,10 @@ if (condition === 'plain') {
       });
       await driver.click('#restart');
       await waitForState(driver, 'reading');
-      if (widest >= 20 && (endedAfter === null || endedAfter < 950)) {
+      // A gap of 20 ms or more ends the burst where it falls, and a stall of the page's own
+      // thread delays its one-second timer as much: neither bound is judged then.
+      const withinBounds = endedAfter !== null && endedAfter >= 950 && endedAfter < 1300;
+      if (widest >= 20 && !withinBounds) {
         if (attempt === 5) {
           console.log(`  keys 10 ms apart not judged in ${engine}: the page kept no gaps under 20 ms in 5 tries (widest ${widest.toFixed(1)} ms)`);
           break;
@@ -349,7 +352,7 @@ if (condition === 'plain') {
         continue;
       }
       expectTrue(endedAfter !== null, `keys every 10 ms (widest gap ${widest.toFixed(1)} ms) for 1.5 s did not end the wait`);
-      expectTrue(endedAfter >= 950 && endedAfter < 1300,
+      expectTrue(withinBounds,
                  `keys every 10 ms ended the wait after ${endedAfter.toFixed(0)} ms, not about 1 s (widest gap ${widest.toFixed(1)} ms)`);
       break;
     }
