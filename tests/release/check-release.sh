@@ -83,17 +83,17 @@ git -C "$clone" checkout --quiet "$revision"
 # Another time zone and language than the first build's, as a builder elsewhere has. The
 # package's own tests ran in both of reprotest's builds, which made the same bytes; here, and
 # in the rebuild from the .dsc, only the bytes are compared (nocheck changes none of them).
-builder=(env HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8 DEB_BUILD_OPTIONS=nocheck)
-builder_name="$(id -un), HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
+builder_environment=(HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8)
+builder=(env "${builder_environment[@]}" DEB_BUILD_OPTIONS=nocheck)
+builder_name="$(id -un)$(printf ', %s' "${builder_environment[@]}")"
 if ((EUID == 0)); then
     # A temporary folder of its own, as a builder has: this machine's /tmp may not be writable
     # by all.
     mkdir "$work/a/tmp"
     chmod -R a+rX "$work/a"
     chown -R nobody "$clone" "$work/a/tmp"
-    builder=(runuser -u nobody -- env HOME=/nonexistent TMPDIR="$work/a/tmp" TZ=America/St_Johns LANG=it_IT.UTF-8
-             DEB_BUILD_OPTIONS=nocheck)
-    builder_name="nobody, HOME=/nonexistent, TZ=America/St_Johns, LANG=it_IT.UTF-8"
+    builder=(runuser -u nobody -- env TMPDIR="$work/a/tmp" "${builder_environment[@]}" DEB_BUILD_OPTIONS=nocheck)
+    builder_name="nobody$(printf ', %s' "${builder_environment[@]}")"
 fi
 if unshare --net true 2>/dev/null; then
     builder=(unshare --net -- "${builder[@]}")
