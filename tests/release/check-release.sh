@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Checks a release as its users and its verifiers meet it.
-#  - Reproducible as Debian checks it: reprotest builds the committed source (unpacked from
-#    git archive, as from a source tarball) twice with scripts/package, the second time in
-#    another folder, a year later (faketime), with another umask, locale, time zone, home,
-#    PATH, CPU count and kernel personality, on a file system that shuffles directory order
-#    (disorderfs), with the package's tests run in both; every artifact must be the same bytes.
-#    Then a clone is built as Debian's builders build, by another user (nobody, umask 077)
-#    whose home does not exist (HOME=/nonexistent), with no network (a network namespace of its
-#    own, where the machine allows it), in a deeper folder, and the Debian packages are rebuilt
-#    from the .dsc alone in a third folder, both without running the tests again (nocheck):
-#    both must give the same bytes again. So must the Windows zips and installers and the
+#  - Reproducible as Debian checks it: reprotest builds a clean clone of the commit twice
+#    (tests/release/reproducible-build.sh), both with no network (a network namespace of
+#    their own, where the machine allows it). The first build is as from a source tarball,
+#    without the package's tests. The second is from the clone, as Debian's builders build,
+#    by another user (nobody, umask 077), with the package's tests, in another folder, a year
+#    later (faketime), with another locale, time zone, home (one that does not exist), PATH,
+#    CPU count and kernel personality, on a file system that shuffles directory order
+#    (disorderfs). Every artifact must be the same bytes. So must the Debian packages rebuilt
+#    from the .dsc alone in a third folder (nocheck), and the Windows zips and installers and the
 #    page's zip that the presets made in the folders given (the windows-x86 and windows-x64
 #    presets, and web-tests, whose page the suite tested), with nothing set by hand: what was
 #    tested is what is released.
@@ -47,66 +46,44 @@ step() { # Usage: step TITLE (an empty TITLE ends the last step)
     [[ -z $1 ]] || echo "--- $1"
 }
 artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
-same_artifacts() { # Usage: same_artifacts DIST_A DIST_B WHAT
-    local pattern file
-    for pattern in "${artifacts[@]}"; do
-        for file in "$1"/$pattern; do
-            cmp "$file" "$2/$(basename "$file")" || { fail "$3: $(basename "$file") differs"; return; }
-        done
-    done
-    echo "same bytes: $3"
-}
-
-step "reprotest: the committed source built twice, the second time varied"
+step "reprotest: a clean clone built twice, the second time varied and by another user"
+# The clone at the commit checked; each build works in its own copy (reproducible-build.sh).
 source_tree=$work/source
-mkdir "$source_tree"
-git -C "$repository" archive "$revision" | tar -x -C "$source_tree"
+git clone --quiet "$repository" "$source_tree"
+git -C "$source_tree" checkout --quiet "$revision"
+records=$work/records builder_tmp=$work/builder-tmp
+mkdir "$records" "$builder_tmp"
+builder=$(id -un)
+if ((EUID == 0)); then
+    builder=nobody
+    chown nobody "$records" "$builder_tmp"
+fi
+# disorderfs, which shuffles the second build's file order, lets its builder in.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexec /usr/bin/disorderfs --multi-user=yes "$@"\n' >"$work/bin/disorderfs"
+chmod +x "$work/bin/disorderfs"
+# No build may fetch anything: both have no network but their own loopback.
+isolated=(unshare --net --)
+if ! unshare --net true 2>/dev/null; then
+    echo "this machine allows no network namespace: the builds have the network"
+    isolated=()
+fi
 store=$work/reprotest
-(cd "$work" && reprotest --store-dir="$store" \
+(cd "$work" && PATH=$work/bin:$PATH "${isolated[@]}" reprotest --store-dir="$store" \
     --vary=-user_group,-domain_host,time.faketimes+=+365days \
-    -c scripts/package source "${artifacts[*]/#/dist/}") >"$work/reprotest.log" 2>&1 || {
+    --vary=environment.variables+="SOMMA_RELEASE_BUILD=varied;TMPDIR=$builder_tmp" \
+    -c "tests/release/reproducible-build.sh $records" source "${artifacts[*]/#/dist/}") \
+    >"$work/reprotest.log" 2>&1 || {
     tail -n 60 "$work/reprotest.log"
     fail "reprotest found differences (or the build failed)"
 }
 dist=$store/control/source-root/dist
 [[ -e $dist/SHA256SUMS ]] || { echo "FAILED: no release was built"; exit 1; }
-grep -q '^Reproduction successful' "$work/reprotest.log" && echo "reprotest: reproduction successful"
+grep -q '^Reproduction successful' "$work/reprotest.log" &&
+    echo "reprotest: reproduction successful, the second build by $builder, umask 077, from a clone${isolated:+, both with no network}"
+[[ ! -e /nonexistent ]] || fail "a build made /nonexistent"
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
 cat "$dist/SHA256SUMS"
-
-step "a clone built by another user, with no home and no network, with another umask, in a deeper folder"
-clone=$work/a/clone/in/a/deeper/folder
-git clone --quiet "$repository" "$clone"
-git -C "$clone" checkout --quiet "$revision"
-# No step may write under the home or fetch anything: the home is a folder that does not exist,
-# and the build has no network but its own loopback.
-# Another time zone and language than the first build's, as a builder elsewhere has. The
-# package's own tests ran in both of reprotest's builds, which made the same bytes; here, and
-# in the rebuild from the .dsc, only the bytes are compared (nocheck changes none of them).
-builder_environment=(HOME=/nonexistent TZ=America/St_Johns LANG=it_IT.UTF-8)
-builder=(env "${builder_environment[@]}" DEB_BUILD_OPTIONS=nocheck)
-builder_name="$(id -un)$(printf ', %s' "${builder_environment[@]}")"
-if ((EUID == 0)); then
-    # A temporary folder of its own, as a builder has: this machine's /tmp may not be writable
-    # by all.
-    mkdir "$work/a/tmp"
-    chmod -R a+rX "$work/a"
-    chown -R nobody "$clone" "$work/a/tmp"
-    builder=(runuser -u nobody -- env TMPDIR="$work/a/tmp" "${builder_environment[@]}" DEB_BUILD_OPTIONS=nocheck)
-    builder_name="nobody$(printf ', %s' "${builder_environment[@]}")"
-fi
-if unshare --net true 2>/dev/null; then
-    builder=(unshare --net -- "${builder[@]}")
-    builder_name+=", no network"
-else
-    echo "this machine allows no network namespace: the clone's build has the network"
-fi
-(cd "$clone" && "${builder[@]}" bash -c 'umask 077; scripts/package' >"$work/clone.log" 2>&1) || {
-    tail -n 40 "$work/clone.log"
-    fail "scripts/package in a clone"
-}
-same_artifacts "$dist" "$clone/dist" "a clone built by $builder_name, umask 077"
-[[ ! -e /nonexistent ]] || fail "a build made /nonexistent"
 
 step "the Windows programs and the page as the presets made them"
 for folder in "${preset_folders[@]}"; do
@@ -150,8 +127,9 @@ sed -i 's/^project(somma_frazioni VERSION [0-9.]*/project(somma_frazioni VERSION
 message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a version debian/changelog does not have"
 [[ $message == *"version 9.9.9, but debian/changelog"* ]] || fail "no clear message for a version mismatch: $message"
 
-# The records (.buildinfo, .changes) are the clone's: reprotest keeps only the artifacts.
-for changes in "$clone"/dist/*.changes; do
+# The records (.buildinfo, .changes) are the second build's, beside the files they list.
+cp "$dist"/*.dsc "$dist"/*.tar.xz "$dist"/*.deb "$records/"
+for changes in "$records"/*.changes; do
     step "lintian --pedantic on $(basename "$changes")"
     lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
         fail "lintian reports tags on $(basename "$changes")"
