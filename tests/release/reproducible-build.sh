@@ -20,7 +20,8 @@ if [[ -z ${SOMMA_RELEASE_BUILD:-} ]]; then
 fi
 if ((EUID == 0)); then
     chown -R nobody .
-    runuser --preserve-environment -u nobody -- bash -c 'umask 077 && scripts/package'
+    # faketime's shared clock belongs to this user; nobody's processes keep its offset each alone.
+    runuser --preserve-environment -u nobody -- env -u FAKETIME_SHARED bash -c 'umask 077 && scripts/package'
 else
     (umask 077 && scripts/package)
 fi
