@@ -71,10 +71,11 @@ fi
 store=$work/reprotest
 (cd "$work" && PATH=$work/bin:$PATH "${isolated[@]}" reprotest --store-dir="$store" \
     --vary=-user_group,-domain_host,time.faketimes+=+365days \
-    --vary=environment.variables+="SOMMA_RELEASE_BUILD=varied;TMPDIR=$builder_tmp" \
-    -c "tests/release/reproducible-build.sh $records" source "${artifacts[*]/#/dist/}") \
+    --vary=environment.variables+=SOMMA_RELEASE_BUILD=varied \
+    -c "tests/release/reproducible-build.sh $(printf '%q %q' "$records" "$builder_tmp")" source "${artifacts[*]/#/dist/}") \
     >"$work/reprotest.log" 2>&1 || {
-    tail -n 60 "$work/reprotest.log"
+    # What the builds said, without reprotest's own traceback.
+    sed '/^Traceback/,$d' "$work/reprotest.log" | tail -n 60
     fail "reprotest found differences (or the build failed)"
 }
 dist=$store/control/source-root/dist

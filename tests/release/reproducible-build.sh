@@ -5,19 +5,20 @@
 #    without the package's own tests;
 #  - the second, which reprotest marks with SOMMA_RELEASE_BUILD in its environment, from the
 #    clone itself, as Debian's builders build: by another user (nobody, when this runs as root)
-#    with umask 077, and with the package's own tests. reprotest's other variations (folder,
-#    time, home, file order...) apply to it too; its temporary folder is TMPDIR, as reprotest
-#    sets it, because /tmp may not be writable by all.
+#    with umask 077 and a temporary folder of its own, TEMPORARY (this machine's /tmp may not
+#    be writable by all), and with the package's own tests. reprotest's other variations
+#    (folder, time, home, file order...) apply to it too.
 # The second build's records (.buildinfo, .changes), which reprotest does not keep, are copied
 # into RECORDS for lintian.
-# Usage: reproducible-build.sh RECORDS
+# Usage: reproducible-build.sh RECORDS TEMPORARY
 set -euo pipefail
-records=$1
+records=$1 temporary=$2
 if [[ -z ${SOMMA_RELEASE_BUILD:-} ]]; then
     rm -rf .git
     DEB_BUILD_OPTIONS=nocheck scripts/package
     exit
 fi
+export TMPDIR=$temporary
 if ((EUID == 0)); then
     chown -R nobody .
     # faketime's shared clock belongs to this user; nobody's processes keep its offset each alone.
