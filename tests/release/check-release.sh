@@ -52,16 +52,15 @@ source_tree=$work/source
 git clone --quiet "$repository" "$source_tree"
 git -C "$source_tree" checkout --quiet "$revision"
 records=$work/records builder_tmp=$work/builder-tmp
-mkdir "$records" "$builder_tmp"
+mkdir "$records" "$builder_tmp" "$work/bin"
 builder=$(id -un)
 if ((EUID == 0)); then
     builder=nobody
     chown nobody "$records" "$builder_tmp"
+    # disorderfs, which shuffles the second build's file order, lets that builder in.
+    printf '#!/bin/sh\nexec /usr/bin/disorderfs --multi-user=yes "$@"\n' >"$work/bin/disorderfs"
+    chmod +x "$work/bin/disorderfs"
 fi
-# disorderfs, which shuffles the second build's file order, lets its builder in.
-mkdir "$work/bin"
-printf '#!/bin/sh\nexec /usr/bin/disorderfs --multi-user=yes "$@"\n' >"$work/bin/disorderfs"
-chmod +x "$work/bin/disorderfs"
 # No build may fetch anything: both have no network but their own loopback.
 isolated=(unshare --net --)
 if ! unshare --net true 2>/dev/null; then
