@@ -239,9 +239,9 @@ TEST_F(AtThePause, StopThatCannotHappenChangesNothing) {
 
 // The burst's bounds: bytes less than 20 ms apart belong to it, for at most a second after the
 // key; a key after a quiet interval, or after that second, is left for whatever reads next.
-// These tests keep time themselves, and a loaded machine can make them late: each attempt
-// measures the gaps it really made and counts only when they were as meant; a few attempts
-// are made before the test says it could not keep its timing.
+// These tests keep time themselves, and a loaded machine can make them late, for seconds at a
+// time: each attempt measures the gaps it really made and counts only when they were as meant;
+// attempts go on for up to a minute before the test says it could not keep its timing.
 class Burst : public testing::Test {
 protected:
     // While it lives, this thread runs before every ordinary one, where the system allows it.
@@ -265,7 +265,34 @@ protected:
         bool changed_;
     };
 
-    static constexpr int kAttempts = 8;
+    // Attempts go on until kTimedAttempts kept their timing or kTrying has passed, whichever is
+    // first; a test judges the program by the attempts that kept it.
+    static constexpr int kTimedAttempts = 8;
+    static constexpr std::chrono::seconds kTrying{60};
+    class Attempts {
+    public:
+        bool more() const { return timed_ < kTimedAttempts && std::chrono::steady_clock::now() < giveUp_; }
+        // Counts an attempt whose widest gap was `gap`; true when that is within [least, most).
+        bool kept(milliseconds gap, milliseconds least, milliseconds most) {
+            ++made_;
+            closest_ = std::min(closest_, std::max(least - gap, gap - most + milliseconds(1)));
+            const bool kept = gap >= least && gap < most;
+            timed_ += kept ? 1 : 0;
+            return kept;
+        }
+        int timed() const { return timed_; }
+        std::string notKept() const {
+            return "could not keep the timing in " + std::to_string(made_) + " attempts over " +
+                   std::to_string(kTrying.count()) + " s (the closest missed by " +
+                   std::to_string(closest_.count()) + " ms): the machine is too busy";
+        }
+
+    private:
+        std::chrono::steady_clock::time_point giveUp_ = std::chrono::steady_clock::now() + kTrying;
+        int made_ = 0;
+        int timed_ = 0;
+        milliseconds closest_ = milliseconds::max();
+    };
 
     // Types each byte of text gap after the one before; returns the largest gap it made. The
     // typing runs at a real-time priority where the system allows it (as root), so that other
@@ -301,57 +328,56 @@ protected:
 // A paste the terminal delivers a byte every 5 ms (80 pieces, more than any count of pieces
 // the burst could be bounded by) is one burst: none of it reaches the next reader.
 TEST_F(Burst, PasteInPiecesIsDroppedWhole) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Attempts attempts;
+    while (attempts.more()) {
         const auto session = atThePause();
         const milliseconds largest = typeBytesApart(*session, kPaste.substr(0, 80), milliseconds(5));
         ASSERT_TRUE(session->waitForEnd());
-        if (largest < milliseconds(15)) {
+        if (attempts.kept(largest, milliseconds(0), milliseconds(15))) {
             EXPECT_EQ(session->nextLineRead(), "z\n") << "the paste left bytes behind for the next reader";
             EXPECT_TRUE(session->waitForScreen(kPausePrompt + "\r\n")) << "the paste was echoed";
             return;
         }
     }
-    FAIL() << "could not type 5 ms apart in " << kAttempts << " attempts: the machine is too busy";
+    FAIL() << attempts.notKept();
 }
 
 // A key 35 ms after the last byte is past the 20 ms quiet interval: it is the next reader's.
 // (The program may see it late on a loaded machine, as part of the burst; one attempt in a few
 // must leave it.)
 TEST_F(Burst, KeyAfterAQuietIntervalIsLeftForTheNextReader) {
-    int timed = 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Attempts attempts;
+    while (attempts.more()) {
         const auto session = atThePause();
         const milliseconds gap = typeBytesApart(*session, "xy", milliseconds(35));
         ASSERT_TRUE(session->waitForEnd());
         const std::string next = session->nextLineRead();
-        if (gap < milliseconds(35) || gap > milliseconds(45)) {
-            continue;
-        }
-        ++timed;
-        if (next == "yz\n") {
+        if (attempts.kept(gap, milliseconds(35), milliseconds(46)) && next == "yz\n") {
             return;
         }
     }
-    FAIL() << "the key after a quiet interval was dropped in each of " << timed << " timed attempts";
+    FAIL() << (attempts.timed() == 0 ? attempts.notKept()
+                                     : "the key after a quiet interval was dropped in each of " +
+                                           std::to_string(attempts.timed()) + " timed attempts");
 }
 
 // Bytes that never stop arriving end the burst a second after the key: the program ends while
 // they still come, and what comes after reaches the next reader.
 TEST_F(Burst, EndsASecondAfterTheKey) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Attempts attempts;
+    while (attempts.more()) {
         const auto session = atThePause();
         const milliseconds firstSecond = typeBytesApart(*session, std::string(180, 'b'), milliseconds(5));
         const bool endedBeforeTheBytes = !session->running();
         const milliseconds rest = typeBytesApart(*session, std::string(200, 'b'), milliseconds(5));
         ASSERT_TRUE(session->waitForEnd());
-        if (firstSecond >= milliseconds(15) || rest >= milliseconds(15)) {
-            continue;
+        if (attempts.kept(std::max(firstSecond, rest), milliseconds(0), milliseconds(15))) {
+            EXPECT_FALSE(endedBeforeTheBytes) << "the burst ended within the first 0.9 s of steady bytes";
+            EXPECT_NE(session->nextLineRead(), "z\n") << "the burst went on as long as the bytes came";
+            return;
         }
-        EXPECT_FALSE(endedBeforeTheBytes) << "the burst ended within the first 0.9 s of steady bytes";
-        EXPECT_NE(session->nextLineRead(), "z\n") << "the burst went on as long as the bytes came";
-        return;
     }
-    FAIL() << "could not type 5 ms apart in " << kAttempts << " attempts: the machine is too busy";
+    FAIL() << attempts.notKept();
 }
 
 // Where nobody can see the result, or the keys do not reach the program, there is no wait: the
