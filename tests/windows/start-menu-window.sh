@@ -33,10 +33,18 @@ shortcut=$(start_menu_shortcuts | head -n 1)
 [[ -n $shortcut ]] || fail "no Start-menu shortcut"
 
 # As a click on the shortcut starts it: in a new console.
-"$wine" start /unix "$shortcut" </dev/null >/dev/null 2>&1 &
+"$wine" start /unix "$shortcut" </dev/null >"$work/start.log" 2>&1 &
 pids+=($!)
 console_window() { window=$(xdotool search --onlyvisible --name 'somma-frazioni' 2>/dev/null | head -n 1) && [[ -n $window ]]; }
-eventually 180 console_window || fail "no console window opened"
+# What the display and Wine showed instead, for a failure's message.
+shown_instead() {
+    local shown=() id
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        shown+=("\"$(xdotool getwindowname "$id" 2>/dev/null)\"")
+    done
+    echo "visible windows: ${shown[*]:-none}; wine start said: $(tail -n 5 "$work/start.log" | tr '\n' ' ')"
+}
+eventually 180 console_window || fail "no console window opened ($(shown_instead))"
 # The program of this test's own Wine prefix: other runs of it on the machine are not looked at.
 program_running() {
     local pid
