@@ -46,11 +46,14 @@ step() { # Usage: step TITLE (an empty TITLE ends the last step)
     [[ -z $1 ]] || echo "--- $1"
 }
 artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
+clone_at_revision() { # Usage: clone_at_revision FOLDER (a clone of the commit checked)
+    git clone --quiet "$repository" "$1"
+    git -C "$1" checkout --quiet "$revision"
+}
 step "reprotest: a clean clone built twice, the second time varied and by another user"
 # The clone at the commit checked; each build works in its own copy (reproducible-build.sh).
 source_tree=$work/source
-git clone --quiet "$repository" "$source_tree"
-git -C "$source_tree" checkout --quiet "$revision"
+clone_at_revision "$source_tree"
 records=$work/records builder_tmp=$work/builder-tmp
 mkdir "$records" "$builder_tmp" "$work/bin"
 builder=$(id -un)
@@ -117,8 +120,7 @@ echo "rebuilt from the .dsc: $(cd "$from_dsc" && echo *.deb)"
 
 step "scripts/package refuses an uncommitted change and a version mismatch"
 refused=$work/refused
-git clone --quiet "$repository" "$refused"
-git -C "$refused" checkout --quiet "$revision"
+clone_at_revision "$refused"
 echo >>"$refused/README.md"
 message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a tree with uncommitted changes"
 [[ $message == *"uncommitted changes"* ]] || fail "no clear message for a dirty tree: $message"
