@@ -50,7 +50,14 @@ dialogue=${SOMMA_TITLE:?}$'\r\n'${SOMMA_FIRST_PROMPT:?}$'1 2\r\n'
 dialogue+=${SOMMA_SECOND_PROMPT:?}$'1 3\r\n'${SOMMA_RESULT_TEXT:?}$'5/6\r\n\r\n'
 dialogue+=$pause_prompt
 
-waiting_in() { [[ $(cat "/proc/$1/wchan" 2>/dev/null) == "$2"* ]]; }
+# The system call a process is blocked in, by the first field of /proc/PID/syscall ("running"
+# while it runs): a number the kernel keeps stable, unlike the names of its own functions, which
+# change between kernels. The numbers come from this machine's headers.
+read -r read_call pselect_call < <(printf '#include <sys/syscall.h>\nSYS_read SYS_pselect6\n' | cpp -P | tail -n 1)
+waiting_in() {
+    local call
+    read -r call _ <"/proc/$1/syscall" 2>/dev/null && [[ $call == "$2" ]]
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 
@@ -77,7 +84,7 @@ for ending in key close destroy; do
     eventually 30 pgrep -P "$terminal" -x somma-frazioni >/dev/null || fail "the program did not start in the window"
     program=$(pgrep -P "$terminal" -x somma-frazioni)
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    eventually 30 waiting_in "$program" wait_woken || fail "the program never waited for the fractions"
+    eventually 30 waiting_in "$program" "$read_call" || fail "the program never waited for the fractions"
     # Each answer typed once its prompt is on the screen, as a person types it (the window's
     # log holds what it has shown).
     shows() { [[ -e $log && $(cat "$log") == *"$1" ]]; }
@@ -87,7 +94,7 @@ for ending in key close destroy; do
     eventually 30 shows "$SOMMA_SECOND_PROMPT" || fail "the second prompt never showed"
     xdotool type --delay 20 "1 3"
     xdotool key Return
-    eventually 30 waiting_in "$program" poll_schedule_timeout || fail "the program never waited for its key"
+    eventually 30 waiting_in "$program" "$pselect_call" || fail "the program never waited for its key"
     sleep 1
     kill -0 "$program" 2>/dev/null || fail "the program did not wait for a key"
     window_gone "$window" && fail "the window closed before the result was read"
