@@ -41,15 +41,6 @@ set(SOMMA_INSTALLER ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION
 somma_format_release_time(release_clock "%Y-%m-%d %H:%M:%S")
 # The cabinet records its files' times, and the summary the time wixl runs at: the release's.
 set(at_release_time ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "@${release_clock}")
-# The program's version, so that Windows Installer replaces it as a versioned file.
-set(file_version "UPDATE `File` SET `Version` = '${PROJECT_VERSION}.0' WHERE `File` = 'Program'")
-# Attributes 1 (migrate features) + 512 (VersionMaxInclusive): the other machine's installer of
-# the same version is replaced too, so that only one is ever installed.
-set(upgrade_inclusive "UPDATE `Upgrade` SET `Attributes` = 513 WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
-file(WRITE ${SOMMA_STAGE}/_ForceCodepage.idt "
-
-1252	_ForceCodepage
-")
 set(staged ${SOMMA_STAGE}/somma-frazioni.exe ${SOMMA_STAGE}/LEGGIMI.txt ${SOMMA_STAGE}/somma-frazioni.ico)
 add_custom_command(
     OUTPUT ${SOMMA_INSTALLER}

@@ -253,9 +253,6 @@
       }
       return;
     }
-    if (event.target === restartButton) {
-      return;
-    }
     if (event.target !== line) {
       return;
     }

@@ -8,6 +8,8 @@ set(SOMMA_FIRST_PROMPT "Leggi la prima frazione (num den):  ")
 set(SOMMA_SECOND_PROMPT "Leggi la seconda frazione (num den):  ")
 set(SOMMA_RESULT_TEXT "La frazione risultato della somma e':  ")
 set(SOMMA_PAUSE_PROMPT "Premere un tasto per continuare . . . ")
+# The Windows programs' pause is the command interpreter's: Wine's cmd, in Italian.
+set(SOMMA_WINDOWS_PAUSE_PROMPT "Premere un tasto qualsiasi per continuare...")
 
 set(SOMMA_TEXTS_ENVIRONMENT)
 foreach(text TITLE FIRST_PROMPT SECOND_PROMPT RESULT_TEXT PAUSE_PROMPT)

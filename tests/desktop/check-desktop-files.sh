@@ -28,8 +28,11 @@ desktop-file-validate "$entry" || fail "desktop-file-validate"
 appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate --pedantic"
 
 key() { sed -n "s/^$1=//p" "$entry"; }
+# A name that is an installed program: an empty one would name bin/ itself, which is
+# executable too.
+installed_program() { [[ -n $1 && $1 != */* && -f $prefix/bin/$1 && -x $prefix/bin/$1 ]]; }
 for exec_key in Exec TryExec; do
-    [[ -x $prefix/bin/$(key $exec_key) ]] || fail "$exec_key=$(key $exec_key) is not the installed program"
+    installed_program "$(key $exec_key)" || fail "$exec_key=$(key $exec_key) is not the installed program"
 done
 [[ $(key Terminal) == true ]] || fail "the entry must open a terminal"
 # The program draws no window of its own: a launcher waiting for one would show a busy cursor
@@ -69,7 +72,7 @@ PYTHON
 [[ $(basename "$metainfo") == "$component_id.metainfo.xml" ]] || fail "the metainfo is not named after the component"
 [[ $icon == "$component_id" ]] || fail "the icon is not named after the component"
 [[ -f $prefix/share/applications/$launchable ]] || fail "the launchable $launchable is not installed"
-[[ -x $prefix/bin/$binary ]] || fail "the provided binary $binary is not installed"
+installed_program "$binary" || fail "the provided binary $binary is not installed"
 changelog_date=$(date -u -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)" +%F)
 [[ $release_version == "$version" ]] || fail "the metainfo's release is $release_version, not $version"
 [[ $release_date == "$changelog_date" ]] || fail "the metainfo's release date is $release_date, not $changelog_date"

@@ -95,8 +95,6 @@ TEST(DialogueWrites, AStreamWithoutABufferIsAnInputOutputError) {
     EXPECT_EQ(runDialogue(in, out), EIO);
 }
 
-// The report is one line in Italian, whatever the error: the program's own words for those a
-// write meets, the C library's for any other.
 class DialogueRun : public testing::TestWithParam<DialogueCase> {};
 
 TEST_P(DialogueRun, WritesTheWholeDialogue) {
@@ -108,6 +106,8 @@ TEST_P(DialogueRun, WritesTheWholeDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueRun, testing::ValuesIn(dialogueCases), DialogueCaseName());
 
+// The report is one line in Italian, whatever the error: the program's own words for those a
+// write meets, and the error's number for any other.
 TEST(UnwrittenResultReport, GivesTheReasonInItalian) {
     const struct {
         int error;

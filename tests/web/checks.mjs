@@ -39,13 +39,20 @@ export const output = (page) => page.evaluate(() => window.sommaFrazioni.output)
 // Runs named checks, printing each one's name and time; failures are counted, and after one
 // the `recover` function given puts things right for the next check. SOMMA_CHECKS, a pattern,
 // runs only the checks whose names match it (a developer's aid; it says what it left out).
+// `run.finish(what)` prints the verdict and exits: 1 when a check failed, and also when no
+// check ran at all (a pattern that matches nothing), naming the checks there are, since a run
+// that checked nothing has shown nothing.
 export function checker(recover = async () => {}) {
   const only = process.env.SOMMA_CHECKS ? new RegExp(process.env.SOMMA_CHECKS) : null;
+  const leftOut = [];
+  let ran = 0;
   const run = async (name, body) => {
     if (only && !only.test(name)) {
+      leftOut.push(name);
       console.log(`left out (SOMMA_CHECKS): ${name}`);
       return;
     }
+    ran += 1;
     const started = Date.now();
     try {
       await body();
@@ -57,6 +64,18 @@ export function checker(recover = async () => {}) {
     }
   };
   run.failures = 0;
+  run.finish = (what) => {
+    if (ran === 0) {
+      const pattern = only ? `SOMMA_CHECKS=${JSON.stringify(process.env.SOMMA_CHECKS)} matches` : 'there is';
+      console.log(`FAILED: no check ran ${what}: ${pattern} no check; the checks are:`);
+      for (const name of leftOut) {
+        console.log(`  ${name}`);
+      }
+      process.exit(1);
+    }
+    console.log(run.failures === 0 ? `every check passed ${what} (${ran} run)` : `${run.failures} of ${ran} checks failed ${what}`);
+    process.exit(run.failures === 0 ? 0 : 1);
+  };
   return run;
 }
 

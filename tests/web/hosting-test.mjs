@@ -675,5 +675,4 @@ for (const [name, prepare, open, expected, headers] of [
 await browser.close();
 fs.rmSync(broken, { recursive: true, force: true });
 fs.rmSync(nextVersion, { recursive: true, force: true });
-console.log(check.failures === 0 ? 'every check passed' : `${check.failures} checks failed`);
-process.exit(check.failures === 0 ? 0 : 1);
+check.finish('as hosted');

@@ -739,5 +739,4 @@ await check(`the program runs as ${expectedBuild}, and its JavaScript build is f
 
 await browser.close();
 await site.close();
-console.log(check.failures === 0 ? `every check passed in ${engine}` : `${check.failures} checks failed in ${engine}`);
-process.exit(check.failures === 0 ? 0 : 1);
+check.finish(`in ${engine}`);

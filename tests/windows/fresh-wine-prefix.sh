@@ -19,10 +19,18 @@ start_wine_prefix() {
     "$wine" wineboot --init </dev/null >/dev/null 2>&1
 }
 
+# Ends the prefix's server; the folder goes unless the test failed, when it is kept for what
+# the failure left there (the prefix, the logs), and named.
+# Usage: remove_wine_prefix [STATUS]   (by default, the status the test is ending with)
 remove_wine_prefix() {
+    local status=${1:-$?}
     "$wineserver" --kill 2>/dev/null || true
     "$wineserver" --wait 2>/dev/null || true
-    rm -rf "$work"
+    if ((status == 0)); then
+        rm -rf "$work"
+    else
+        echo "the test's work folder is kept, with what the failure left: $work"
+    fi
 }
 
 # Usage: install_msi MSI / remove_product PRODUCT_CODE; silent, as msiexec /qn is.

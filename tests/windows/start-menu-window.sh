@@ -18,9 +18,10 @@ if grep -qx it_IT.utf8 <<<"$(locale -a 2>/dev/null)"; then
 fi
 source "$(dirname "$0")/../e2e/private-x-display.sh"
 cleanup() {
+    local status=$?
     "$wineserver" --kill 2>/dev/null || true
     stop_started_processes
-    remove_wine_prefix
+    remove_wine_prefix "$status"
 }
 trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/failing.sh"
