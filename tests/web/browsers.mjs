@@ -54,6 +54,9 @@ export async function launch(engine, npmFolder, options = {}) {
     : { browser: 'firefox', executablePath: executables.firefox, headless: true, userDataDir: profile,
         protocolTimeout: 120000,
         extraPrefsFirefox: options.withoutWebAssembly ? { 'javascript.options.wasm': false } : {} });
+  if (engine === 'chromium') {
+    await leaveServiceWorkersAlone(browser);
+  }
   return {
     browser,
     async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
@@ -66,6 +69,22 @@ export async function launch(engine, npmFolder, options = {}) {
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// puppeteer attaches to each new target, held at its start until it is let go, and lets a
+// service worker go at once; now and then a worker was never let go, and every request it was
+// to answer stalled until Chromium gave up on it, a minute later. The tests need nothing of the
+// workers but what the pages see, so the browser's automatic attaching leaves them out (the
+// same request puppeteer makes at its start, with service workers excluded).
+async function leaveServiceWorkersAlone(browser) {
+  const session = await browser.target().createCDPSession();
+  await session.connection().send('Target.setAutoAttach', {
+    autoAttach: true,
+    waitForDebuggerOnStart: true,
+    flatten: true,
+    filter: [{ type: 'page', exclude: true }, { type: 'service_worker', exclude: true }, {}],
+  });
+  await session.detach();
 }
 
 export function puppeteerDriver(page) {

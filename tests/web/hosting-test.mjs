@@ -181,17 +181,14 @@ async function newPage(context) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   return page;
 }
-// A navigation that a loaded machine holds up past its time-out is tried once more; when both
-// fail, both reasons are given.
-async function navigate(page, url, timeout = 120000) {
+// A navigation, which fails with its reason when the page has not loaded within 20 s: a load
+// costs a fraction of a second, a loaded machine may make it seconds, and one that waits
+// longer is stalled, not slow.
+async function navigate(page, url) {
   try {
-    return await page.goto(url, { timeout });
-  } catch (first) {
-    try {
-      return await page.goto(url, { timeout });
-    } catch (second) {
-      throw new Error(`${url} did not load twice: ${first.message}; then: ${second.message}`);
-    }
+    return await page.goto(url, { timeout: 20000 });
+  } catch (error) {
+    throw new Error(`${url} did not load: ${error.message}`);
   }
 }
 
@@ -254,15 +251,11 @@ for (const [serverName, start] of Object.entries(servers)) {
       // again, while the new version is being taken up: no load mixes the two.
       copyPage(nextVersion, path.join(site, subPath));
       let firstNewLoad = 0;
-      const slowLoads = [];
+      let slowestLoad = 0;
       for (let load = 1; load <= 8; ++load) {
-        // A load that waits for the new version to become active may take a minute under a
-        // heavy load (noted below); what matters here is that it never mixes the versions.
         const started = Date.now();
         await navigate(hurried, url);
-        if (Date.now() - started > 5000) {
-          slowLoads.push(`load ${load}: ${Date.now() - started} ms`);
-        }
+        slowestLoad = Math.max(slowestLoad, Date.now() - started);
         await waitForState(hurried, 'reading');
         const versions = await versionsShown(hurried);
         expectEqual(new Set(Object.values(versions)).size, 1, `a hurried load mixed the versions: ${JSON.stringify(versions)}`);
@@ -271,8 +264,8 @@ for (const [serverName, start] of Object.entries(servers)) {
         }
         await sleep(50 * load);
       }
-      console.log(`  ${serverName}: loads a moment apart showed the new version from load ${firstNewLoad}` +
-                  (slowLoads.length > 0 ? `; slow loads: ${slowLoads.join(', ')}` : ''));
+      console.log(`  ${serverName}: loads a moment apart showed the new version from load ${firstNewLoad}; ` +
+                  `the slowest took ${slowestLoad} ms`);
       await otherDevice.close();
       // Visits, as a pupil comes back to the page, until the new version shows.
       let visit = 0;
