@@ -16,6 +16,14 @@
   // key's repeat comes later than that, and is a key of its own.
   const QUIET_INTERVAL_MS = 20;
   const BURST_LIMIT_MS = 1000;
+  // After the final wait, the next dialogue waits this long before a key or a tap may start it:
+  // the second tap of a double tap, or a key pressed twice, must leave the result in view. Half
+  // a second is the longest of the usual double-click and double-tap intervals (Windows'
+  // default double-click time), and shorter than anyone takes to read the line that follows.
+  const RESULT_KEPT_MS = 500;
+  // A held key repeats first after its delay (up to a second on the slowest usual settings), then
+  // faster; a keydown of a key still held that comes within that time is a repeat, flagged or not.
+  const REPEAT_WITHIN_MS = 1000;
   const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 
   // This version's mark, as the page asked for this script (?v=...): the program is asked for
@@ -179,24 +187,35 @@
   // event of the wait: the first ends it once its burst is over, and none of them is input.
   let keyWait = null;
 
-  // The keys held down now (by their code): one held when a wait begins, such as the Enter
-  // that sent the second fraction, is not a key of that wait, nor are its repeats.
-  const keysDown = new Set();
+  // The keys held down now, by their code, with the time of each one's last keydown. A key held
+  // when a wait begins, such as the Enter that sent the second fraction, is not a key of that
+  // wait while it stays down: its repeats are not. Released, it is a key again; and a keydown
+  // that comes long after the last one, without the repeat flag, is a new press whose keyup
+  // never came (macOS drops a letter's keyup while Cmd is held).
+  const keysDown = new Map();
   document.addEventListener('keyup', (event) => keysDown.delete(event.code));
   window.addEventListener('blur', () => keysDown.clear());
+  function isRepeat(event) {
+    if (event.repeat) {
+      return true;
+    }
+    const last = keysDown.get(event.code);
+    return last !== undefined && performance.now() - last < REPEAT_WITHIN_MS;
+  }
 
-  function waitForKey() {
+  // Waits for one key; keys and taps in the first quietMs are nobody's.
+  function waitForKey(quietMs = 0) {
     sent = [];
     line.value = '';
     return new Promise((resolve) => {
-      keyWait = { resolve, first: 0, quietTimer: 0, limitTimer: 0, heldBefore: new Set(keysDown) };
+      keyWait = { resolve, first: 0, quietTimer: 0, limitTimer: 0, from: performance.now() + quietMs };
     });
   }
 
   function keyEvent() {
     const wait = keyWait;
     line.value = '';
-    if (wait === null) {
+    if (wait === null || performance.now() < wait.from) {
       return;
     }
     const finish = () => {
@@ -216,10 +235,12 @@
     }
   }
 
-  // Keys that keep their page meaning at a wait: moving the focus, and shortcuts (copy, zoom).
+  // Keys that keep the browser's or the page's meaning at a wait, and do what they do anywhere:
+  // shortcuts (copy, zoom, reload), the function keys (F5 reloads, F11 fills the screen),
+  // Escape, the media, volume and browser keys, the modifiers alone, and Tab.
+  const BROWSERS_KEY = /^(F\d+|Esc|Escape|Tab|Media\w*|AudioVolume\w*|Volume\w*|Browser\w*|Launch\w*|Brightness\w*|Power\w*|WakeUp|Sleep|Eject|PrintScreen|ContextMenu|Help|Shift|Control|Alt|AltGraph|Meta|OS|Super|Hyper|CapsLock|NumLock|ScrollLock|Fn|FnLock)$/;
   function isPageKey(event) {
-    return event.ctrlKey || event.metaKey || event.altKey || event.key === 'Tab' ||
-      ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'Fn'].includes(event.key);
+    return event.ctrlKey || event.metaKey || event.altKey || BROWSERS_KEY.test(event.key);
   }
   // A phone keyboard or an input method sends a key whose text arrives later, as an input event.
   function isComposing(event) {
@@ -233,14 +254,11 @@
   // A key of a wait is one deliberate press: not a held key's repeat, nor a key held since
   // before the wait began. (Tab moves the focus as on any page, and a key typed wherever the
   // focus is then ends the wait all the same.)
-  function isDeliberate(event) {
-    return !event.repeat && !(event.code && keyWait.heldBefore.has(event.code));
-  }
-
   document.addEventListener('keydown', (event) => {
     // A key without a code (a phone keyboard's, a synthetic one) cannot be told held.
+    const repeated = isRepeat(event);
     if (event.code) {
-      keysDown.add(event.code);
+      keysDown.set(event.code, performance.now());
     }
     if (keyWait !== null) {
       if (isPageKey(event) || isTheButtonsKey(event) || isComposing(event)) {
@@ -248,12 +266,20 @@
       }
       // Neither a repeat nor a held key may reach the line or submit it.
       event.preventDefault();
-      if (isDeliberate(event)) {
+      if (!repeated) {
         keyEvent();
       }
       return;
     }
     if (event.target !== line) {
+      return;
+    }
+    // Enter sends the line itself: a frame sandboxed without allow-forms blocks the form's
+    // submission, and its submit event with it. (An input method's Enter is its own.)
+    if (event.key === 'Enter' && !isComposing(event)) {
+      event.preventDefault();
+      sendText(line.value, true);
+      line.value = '';
       return;
     }
     // Ctrl-D: on an empty line, the end of input; after text, the text without a line end.
@@ -281,7 +307,8 @@
     }
   });
 
-  // Enter, a phone keyboard's send key, or a voice command's: the form's own submission.
+  // A send that comes with no Enter of its own (a voice command's, an input method's): the
+  // form's own submission, where the frame allows forms.
   lineForm.addEventListener('submit', (event) => {
     event.preventDefault();
     if (keyWait !== null) {
@@ -481,7 +508,7 @@
           return;
         }
         appendToTranscript(`${startAgainLine}\n`);
-        const waited = waitForKey();
+        const waited = waitForKey(RESULT_KEPT_MS);
         setState('ended');
         labelTheLine();
         await waited;

@@ -131,9 +131,13 @@ message=$(cd "$refused" && scripts/package 2>&1) && fail "it packaged a version 
 
 # The records (.buildinfo, .changes) are the second build's, beside the files they list.
 cp "$dist"/*.dsc "$dist"/*.tar.xz "$dist"/*.deb "$records/"
+# As root (where the test command runs as root), lintian warns that it is root; told so, it
+# reads the packages all the same, and says only what it finds in them.
+lintian_as_root=()
+((EUID != 0)) || lintian_as_root=(--allow-root)
 for changes in "$records"/*.changes; do
     step "lintian --pedantic on $(basename "$changes")"
-    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
+    lintian "${lintian_as_root[@]}" --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
         fail "lintian reports tags on $(basename "$changes")"
 done
 

@@ -5,8 +5,13 @@
 //   webkit    Debian's WebKitWebDriver with its MiniBrowser, over W3C WebDriver (HTTP); the
 //             MiniBrowser needs an X display (the test runs under xvfb-run)
 // A driver: open(url), evaluate(fn, ...args), type(text), press(key), keyDown(key), keyUp(key),
-// ctrl(key), click(selector), clickAt(x, y), screenshot(path), close(); named keys are Enter,
-// Tab, Backspace, Delete, ArrowLeft, ArrowRight, Home and End. `page` is puppeteer's page, where the engine has one.
+// hold(key, ms), typeHeld(text), browserKey(key), ctrl(key), click(selector), clickAt(x, y),
+// tap(x, y), screenshot(path), close(); named keys are Enter, NumpadEnter, Space, Escape, F5, Tab,
+// Backspace, Delete, ArrowLeft, ArrowRight, Home and End. hold and typeHeld press as a person
+// does: each key down, held 60 to 150 ms, then up. browserKey presses a key where the browser's
+// own keys are handled too: WebKit's MiniBrowser has a window on the test's X display, which
+// takes the key as a keyboard gives it (xdotool); a headless engine's driver gives it to the
+// page alone. `page` is puppeteer's page, where the engine has one.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -62,7 +67,7 @@ export async function launch(engine, npmFolder, options = {}) {
     async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
       const page = await browser.newPage();
       await page.setViewport(viewport);
-      return puppeteerDriver(page);
+      return puppeteerDriver(page, engine);
     },
     async close() {
       await browser.close();
@@ -87,7 +92,20 @@ async function leaveServiceWorkersAlone(browser) {
   await session.detach();
 }
 
-export function puppeteerDriver(page) {
+// How long a person holds a key: 60 to 150 ms.
+export const heldFor = () => 60 + Math.floor(Math.random() * 91);
+const sleepFor = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Over WebDriver BiDi (Firefox), a key is a character or a WebDriver key code.
+const bidiKeys = { Space: ' ', NumpadEnter: '\uE006', F5: '\uE035' };
+
+export function puppeteerDriver(page, engine = 'chromium') {
+  const named = (key) => (engine === 'firefox' && bidiKeys[key]) || key;
+  const hold = async (key, ms = heldFor()) => {
+    await page.keyboard.down(named(key));
+    await sleepFor(ms);
+    await page.keyboard.up(named(key));
+  };
   return {
     page,
     open: (url) => page.goto(url),
@@ -104,6 +122,14 @@ export function puppeteerDriver(page) {
     press: (key) => page.keyboard.press(key),
     keyDown: (key) => page.keyboard.down(key),
     keyUp: (key) => page.keyboard.up(key),
+    hold,
+    browserKey: (key) => hold(key),
+    async typeHeld(text) {
+      for (const character of text) {
+        await hold(character === '\n' ? 'Enter' : character === ' ' ? 'Space' : character);
+      }
+    },
+    tap: (x, y) => page.touchscreen.tap(x, y),
     async ctrl(key) {
       await page.keyboard.down('Control');
       await page.keyboard.press(key);
@@ -119,8 +145,9 @@ export function puppeteerDriver(page) {
 // ---- WebKit, over plain W3C WebDriver ----
 
 const webDriverKeys = {
-  Enter: '\uE007', Tab: '\uE004', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
-  Home: '\uE011', End: '\uE010', Control: '\uE009',
+  Enter: '\uE007', NumpadEnter: '\uE006', Space: '\uE00D', Escape: '\uE00C', F5: '\uE035', Tab: '\uE004',
+  Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014', Home: '\uE011', End: '\uE010',
+  Control: '\uE009',
 };
 
 async function launchWebKit(options) {
@@ -172,6 +199,8 @@ async function launchWebKit(options) {
         actions: [{ type: 'key', id: 'keyboard', actions }],
       });
       const tap = (key) => [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }];
+      const held = (key) => [{ type: 'keyDown', value: key }, { type: 'pause', duration: heldFor() }, { type: 'keyUp', value: key }];
+      const named = (key) => webDriverKeys[key] || key;
       return {
         page: null,
         open: (url) => session('POST', '/url', { url }),
@@ -184,6 +213,21 @@ async function launchWebKit(options) {
         press: (key) => keys(tap(webDriverKeys[key] || key)),
         keyDown: (key) => keys([{ type: 'keyDown', value: webDriverKeys[key] || key }]),
         keyUp: (key) => keys([{ type: 'keyUp', value: webDriverKeys[key] || key }]),
+        hold: (key, ms) => keys(ms === undefined ? held(named(key))
+          : [{ type: 'keyDown', value: named(key) }, { type: 'pause', duration: ms }, { type: 'keyUp', value: named(key) }]),
+        async browserKey(key) {
+          await new Promise((resolve, reject) => {
+            const xdotool = spawn('xdotool', ['keydown', key, 'sleep', '0.1', 'keyup', key], { stdio: 'ignore' });
+            xdotool.on('error', reject);
+            xdotool.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
+          });
+        },
+        typeHeld: (text) => keys([...text].flatMap((character) => held(character === '\n' ? webDriverKeys.Enter : character))),
+        tap: (x, y) => session('POST', '/actions', {
+          actions: [{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
+            { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+            { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 50 }, { type: 'pointerUp', button: 0 }] }],
+        }),
         ctrl: (key) => keys([{ type: 'keyDown', value: webDriverKeys.Control }, ...tap(key),
                              { type: 'keyUp', value: webDriverKeys.Control }]),
         async click(selector) {

@@ -3,6 +3,9 @@
 import net from 'node:net';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// After the final wait, the page takes no key or tap for half a second, so that a double tap
+// leaves the result in view: a person reads the line that follows before the next key.
+export const resultRead = () => sleep(700);
 
 export function expectEqual(actual, expected, what) {
   if (actual !== expected) {

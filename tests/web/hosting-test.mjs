@@ -8,7 +8,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import { checker, eventually, expectEqual, expectTrue, freePort, output, sleep, waitForState } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, freePort, output, resultRead, sleep, waitForState } from './checks.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { launch } from './browsers.mjs';
@@ -310,6 +310,7 @@ for (const [serverName, start] of Object.entries(servers)) {
       expectEqual(await output(openTab), oneHalfPlusOneThird, "the open tab's bytes");
       await openTab.keyboard.type('x');
       await waitForState(openTab, 'ended');
+      await resultRead();
       await openTab.keyboard.type('y');
       await waitForState(openTab, 'reading');
       await typeDialogue(openTab);
@@ -534,6 +535,8 @@ await check('embedded in another origin\'s page, by the snippet for teachers: a 
 // no origin, so its fetches need the server's CORS header, and it has no service worker. With
 // or without either, the dialogue runs, as WebAssembly where the .wasm can be fetched.
 for (const [sandbox, cors, build] of [
+  // Enter sends the line where the frame blocks forms too.
+  ['allow-scripts', false, 'javascript'],
   ['allow-scripts allow-forms', false, 'javascript'],
   ['allow-scripts allow-forms', true, 'webassembly'],
   ['allow-scripts allow-forms allow-same-origin', false, 'webassembly'],

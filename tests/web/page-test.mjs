@@ -15,7 +15,7 @@
 import fs from 'node:fs';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
-import { checker, eventually, expectEqual, expectTrue, output, sleep, state, waitForState } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, output, resultRead, sleep, state, waitForState } from './checks.mjs';
 
 const conditionArgument = process.argv.slice(2).find((argument) => argument.startsWith('--'));
 const condition = conditionArgument ? conditionArgument.slice(2) : 'plain';
@@ -90,6 +90,7 @@ async function endAndStartAgain(d) {
   await d.type('x');
   await waitForState(d, 'ended');
   await waitForScreen(d, (text) => text.endsWith(`${startAgainLine}\n`), 'no line tells how to start again');
+  await resultRead();
   await d.type('y');
   await waitForState(d, 'reading');
   await waitForScreen(d, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
@@ -155,6 +156,7 @@ await check('one half plus one third, typed: the program\'s bytes and the screen
   await waitForState(driver, 'ended');
   expectEqual(await output(driver), `${cases[0].dialogue}${pausePrompt}\n`, "the program's bytes after the key");
   await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, 'the screen after the key');
+  await resultRead();
   await driver.type('y');
   await waitForState(driver, 'reading');
   await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
@@ -251,6 +253,131 @@ if (condition === 'plain') {
     await endAndStartAgain(driver);
   });
 
+  // Keys as people press them: each one down, held 60 to 150 ms, then up, the dialogue's as the
+  // final wait's. The Enter that sent the second fraction is still down when the wait begins;
+  // the key that ended the final wait, pressed again once released, starts the next dialogue.
+  for (const [name, key] of [['Enter', 'Enter'], ['Space', 'Space'], ['the keypad\'s Enter', 'NumpadEnter']]) {
+    await check(`keys held as people hold them: ${name} ends the final wait, and ${name} again starts the next dialogue`, async () => {
+      await driver.typeHeld('1 2\n1 3\n');
+      await waitForState(driver, 'waiting-for-key');
+      await waitForScreen(driver, oneHalfPlusOneThird);
+      await driver.hold(key);
+      await waitForState(driver, 'ended');
+      await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, `the screen after ${name}`);
+      await resultRead();
+      await driver.hold(key);
+      await waitForState(driver, 'reading');
+      await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
+    });
+  }
+
+  // The browser's own keys stay the browser's: F5 reloads the page, and ends no wait. The page
+  // leaves it to the browser (it does not prevent its default); WebKit, whose window takes the
+  // key as a keyboard gives it, then reloads. A headless engine's driver gives the key to the
+  // page alone, which must leave it and go on waiting.
+  await check('F5 at the final wait reloads the page, and does not end the wait', async () => {
+    await driver.typeHeld('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await driver.evaluate(() => {
+      window.beforeF5 = true;
+      document.documentElement.addEventListener('keydown', (event) => {
+        window.seenF5 = { prevented: event.defaultPrevented, state: document.documentElement.dataset.state };
+      });
+    });
+    await driver.browserKey('F5');
+    // The page as it is now: loaded again (no mark of before), or still the same one.
+    const now = () => driver.evaluate(() => ({ before: window.beforeF5 === true, seen: window.seenF5 || null,
+                                               state: document.documentElement.dataset.state })).catch(() => null);
+    const reloaded = await eventually(now, (page) => page !== null && !page.before, 'no reload', engine === 'webkit' ? 10000 : 1000)
+      .then(() => true, () => false);
+    if (reloaded) {
+      await waitForState(driver, 'reading');
+      await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after F5');
+      return;
+    }
+    const page = await now();
+    expectTrue(page?.seen && !page.seen.prevented, `the page took F5 for itself: ${JSON.stringify(page)}`);
+    expectEqual(page.state, 'waiting-for-key', 'F5 ended the wait');
+    expectTrue(engine !== 'webkit', `F5 did not reload the page, though the page left it to the browser: ${JSON.stringify(page)}`);
+    console.log(`  ${engine}: its driver's F5 reaches the page alone, which left it to the browser and went on waiting`);
+    await endAndStartAgain(driver);
+  });
+
+  // A mouse click (or a double click, which selects a word) on the result, to copy it, is no key.
+  await check('a click and a double click on the result, to select and copy it, do not end the final wait', async () => {
+    await driver.typeHeld('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    const at = await driver.evaluate(() => {
+      const transcript = document.getElementById('transcript');
+      const range = document.createRange();
+      range.selectNodeContents(transcript);
+      const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+      // The result line: the last line but the empty one and the pause prompt.
+      const result = rects.filter((rect) => rect.height > 0).sort((a, b) => a.top - b.top);
+      const line = result[result.length - 2] || result[0];
+      return { x: line.left + line.width / 2, y: line.top + line.height / 2 };
+    });
+    await driver.clickAt(at.x, at.y);
+    await driver.clickAt(at.x, at.y);
+    await sleep(300);
+    expectEqual(await state(driver), 'waiting-for-key', 'a click on the result ended the wait');
+    await endAndStartAgain(driver);
+  });
+
+  // A keydown whose keyup never came (macOS drops a letter's while Cmd is held): the same key,
+  // pressed again, is a key all the same.
+  await check('a key whose keyup never came ends a wait when it is pressed again', async () => {
+    await driver.typeHeld('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await repeatKeys(driver, 'c', 'KeyC', [0], false);
+    await waitForState(driver, 'ended');
+    await sleep(1200);
+    await repeatKeys(driver, 'c', 'KeyC', [0], false);
+    await waitForState(driver, 'reading');
+  });
+
+  // A double tap at the final wait: the first tap ends it, the second leaves the result in view;
+  // a tap a second later starts the next dialogue. Judged where the driver kept the taps close.
+  await check('two taps 150 ms apart at the final wait leave the result in view; a tap a second later starts the next dialogue', async () => {
+    for (let attempt = 1; ; ++attempt) {
+      await driver.typeHeld('1 2\n1 3\n');
+      await waitForState(driver, 'waiting-for-key');
+      // On the transcript, the place a pupil's finger is.
+      const at = await driver.evaluate(() => {
+        window.taps = [];
+        document.addEventListener('pointerdown', (event) => window.taps.push({ at: performance.now(), type: event.pointerType }));
+        const box = document.getElementById('transcript').getBoundingClientRect();
+        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+      });
+      await driver.tap(at.x, at.y);
+      await sleep(150);
+      await driver.tap(at.x, at.y);
+      await sleep(300);
+      const taps = await driver.evaluate(() => window.taps);
+      expectEqual(taps.length, 2, 'the taps the page saw');
+      if (taps[0].type !== 'touch') {
+        // WebKitGTK's driver makes a mouse of a finger: there is no tap to judge.
+        console.log(`  ${engine}: its driver's touch comes as a ${taps[0].type}: double taps not judged here`);
+        expectEqual(await state(driver), 'waiting-for-key', 'a click ended the wait');
+        await endAndStartAgain(driver);
+        break;
+      }
+      const gap = taps[1].at - taps[0].at;
+      if (gap >= 450) {
+        await driver.click('#restart');
+        await waitForState(driver, 'reading');
+        expectTrue(attempt < 5, `the driver kept no two taps within 450 ms in 5 tries (${gap.toFixed(0)} ms)`);
+        continue;
+      }
+      expectEqual(await state(driver), 'ended', `a second tap ${gap.toFixed(0)} ms after the first started a new dialogue`);
+      await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, 'the screen after a double tap');
+      await sleep(1000);
+      await driver.tap(at.x, at.y);
+      await waitForState(driver, 'reading');
+      break;
+    }
+  });
+
   await check('a letter held at the final wait ends it once, and its repeats start no dialogue', async () => {
     await driver.type('1 2\n1 3\n');
     await waitForState(driver, 'waiting-for-key');
@@ -263,6 +390,7 @@ if (condition === 'plain') {
     await sleep(300);
     expectEqual(await state(driver), 'ended', 'the held letter started a new dialogue');
     await waitForScreen(driver, `${oneHalfPlusOneThird}\n${startAgainLine}\n`, 'the screen after the held letter');
+    await resultRead();
     await driver.type('y');
     await waitForState(driver, 'reading');
     await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
@@ -286,6 +414,7 @@ if (condition === 'plain') {
     // A key pressed, as on a keyboard (not text put in a field, which a button has not).
     await driver.press('x');
     await waitForState(driver, 'ended');
+    await resultRead();
     await driver.type('y');
     await waitForState(driver, 'reading');
   });
@@ -298,9 +427,29 @@ if (condition === 'plain') {
     for (let attempt = 1; ; ++attempt) {
       await driver.type('1 2\n1 3\n');
       await waitForState(driver, 'waiting-for-key');
-      const kept = await repeatKeys(driver, 'x', '', Array.from({ length: 9 }, (_, index) => 12 * index), false);
+      // The wait ends once the burst is over, after its last key, not at its first.
+      const [kept, endedAt] = await driver.evaluate(async (at) => {
+        const root = document.documentElement;
+        const started = performance.now();
+        let ended = null;
+        const watcher = new MutationObserver(() => {
+          if (ended === null && root.dataset.state !== 'waiting-for-key') {
+            ended = performance.now() - started;
+          }
+        });
+        watcher.observe(root, { attributes: true, attributeFilter: ['data-state'] });
+        const times = [];
+        for (const time of at) {
+          await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + time - performance.now())));
+          times.push(performance.now() - started);
+          document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true }));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        watcher.disconnect();
+        return [times, ended];
+      }, Array.from({ length: 9 }, (_, index) => 12 * index));
       const widest = Math.max(...kept.slice(1).map((time, index) => time - kept[index]));
-      await sleep(400);
+      await sleep(100);
       if (widest >= 20) {
         await driver.click('#restart');
         await waitForState(driver, 'reading');
@@ -311,6 +460,9 @@ if (condition === 'plain') {
         continue;
       }
       expectEqual(await state(driver), 'ended', `keys ${widest.toFixed(1)} ms apart at most: not one key`);
+      expectTrue(endedAt !== null && endedAt >= kept[kept.length - 1],
+                 `keys ${widest.toFixed(1)} ms apart at most: the wait ended ${endedAt?.toFixed(0)} ms after the first, before the last (${kept[kept.length - 1].toFixed(0)} ms)`);
+      await resultRead();
       await driver.type('y');
       await waitForState(driver, 'reading');
       break;
@@ -400,6 +552,7 @@ if (engine === 'chromium' && condition === 'plain') {
     // At the final wait the keyboard's key is taken as the key, its text dropped.
     await typeAsAndroid('x');
     await waitForState(driver, 'ended');
+    await resultRead();
     await typeAsAndroid('y');
     await waitForState(driver, 'reading');
     await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
@@ -454,6 +607,7 @@ if (engine === 'chromium' && condition === 'plain') {
     await waitForState(driver, 'ended');
     await sleep(300);
     expectEqual(await state(driver), 'ended', 'one composition ended both waits');
+    await resultRead();
     await driver.type('y');
     await waitForState(driver, 'reading');
   });
@@ -517,6 +671,7 @@ if (engine === 'chromium' && condition === 'plain') {
     await sleep(300);
     expectTrue(gaps < 20 || (await state(driver)) === 'ended', 'the second key of a burst started a new dialogue');
     expectEqual(await state(driver), 'ended', `the second key, ${gaps.toFixed(1)} ms after the first, started a new dialogue`);
+    await resultRead();
     await driver.type('y');
     await waitForState(driver, 'reading');
     await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
