@@ -272,31 +272,34 @@ if (condition === 'plain') {
   }
 
   // The browser's own keys stay the browser's: F5 reloads the page, and ends no wait. The page
-  // leaves it to the browser (it does not prevent its default); WebKit, whose window takes the
-  // key as a keyboard gives it, then reloads. A headless engine's driver gives the key to the
-  // page alone, which must leave it and go on waiting.
+  // leaves it to the browser (it does not prevent its default). WebKit's window takes the key
+  // as a keyboard gives it, and reloads before the page sees it; a headless engine's driver
+  // gives the key to the page alone, which must leave it and go on waiting.
   await check('F5 at the final wait reloads the page, and does not end the wait', async () => {
     await driver.typeHeld('1 2\n1 3\n');
     await waitForState(driver, 'waiting-for-key');
+    // What the key was to the page, once the page's own handlers had it (the window's listener
+    // comes last), kept across a reload.
     await driver.evaluate(() => {
       window.beforeF5 = true;
-      document.documentElement.addEventListener('keydown', (event) => {
-        window.seenF5 = { prevented: event.defaultPrevented, state: document.documentElement.dataset.state };
-      });
+      sessionStorage.removeItem('seenF5');
+      window.addEventListener('keydown', (event) => sessionStorage.setItem('seenF5', JSON.stringify({ prevented: event.defaultPrevented })));
     });
     await driver.browserKey('F5');
     // The page as it is now: loaded again (no mark of before), or still the same one.
-    const now = () => driver.evaluate(() => ({ before: window.beforeF5 === true, seen: window.seenF5 || null,
+    const now = () => driver.evaluate(() => ({ before: window.beforeF5 === true, seen: JSON.parse(sessionStorage.getItem('seenF5')),
                                                state: document.documentElement.dataset.state })).catch(() => null);
     const reloaded = await eventually(now, (page) => page !== null && !page.before, 'no reload', engine === 'webkit' ? 10000 : 1000)
       .then(() => true, () => false);
+    const page = await now();
+    // WebKit's window takes F5 before the page would see it.
+    expectTrue(page !== null && (page.seen === null ? reloaded : !page.seen.prevented),
+               `the page took F5 for itself: ${JSON.stringify(page)}`);
     if (reloaded) {
       await waitForState(driver, 'reading');
       await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen after F5');
       return;
     }
-    const page = await now();
-    expectTrue(page?.seen && !page.seen.prevented, `the page took F5 for itself: ${JSON.stringify(page)}`);
     expectEqual(page.state, 'waiting-for-key', 'F5 ended the wait');
     expectTrue(engine !== 'webkit', `F5 did not reload the page, though the page left it to the browser: ${JSON.stringify(page)}`);
     console.log(`  ${engine}: its driver's F5 reaches the page alone, which left it to the browser and went on waiting`);
