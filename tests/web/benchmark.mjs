@@ -23,9 +23,11 @@ const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const loads = Number(loadsArgument || 15);
 
 // The floor: the page's own HTML and stylesheet, and a script that writes the title and the
-// first prompt as the program does, then shows the input line.
+// first prompt as the program does, then shows the input line. It has every file its HTML asks
+// for (the first script, which tells an old browser so, among them), so that no load of it
+// pays for a missing one.
 const floorFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-floor-'));
-for (const file of ['page.css', 'icon.svg', 'manifest.webmanifest', 'icon-192.png']) {
+for (const file of ['page.css', 'browser-check.js', 'icon.svg', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
   fs.copyFileSync(path.join(pageFolder, file), path.join(floorFolder, file));
 }
 const html = fs.readFileSync(path.join(pageFolder, 'index.html'), 'utf8')
@@ -165,6 +167,13 @@ const pastes = await pasteTimes();
 await browser.close();
 for (const site of Object.values(sites)) {
   await site.close();
+}
+// A floor that asked for a file it lacks would pay for the server's 404 in every load.
+const floorPrefix = new URL(sites.floor.url).pathname;
+const floorLacks = sites.floor.served.filter((pathname) => `${pathname}/` !== floorPrefix &&
+                                                           fileServed(floorFolder, floorPrefix, pathname) === null);
+if (floorLacks.length > 0) {
+  throw new Error(`the floor asked for files it lacks: ${[...new Set(floorLacks)].join(', ')}`);
 }
 const weights = { page: gzipWeight(pageFolder), floor: gzipWeight(floorFolder),
                   javascript: gzipSize(path.join(pageFolder, javascriptProgram)) };
