@@ -97,7 +97,7 @@ export const heldFor = () => 60 + Math.floor(Math.random() * 91);
 const sleepFor = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Over WebDriver BiDi (Firefox), a key is a character or a WebDriver key code.
-const bidiKeys = { Space: ' ', NumpadEnter: '\uE006', F5: '\uE035' };
+const bidiKeys = { Space: ' ', NumpadEnter: '\uE006', F5: '\uE035', F11: '\uE03B', F12: '\uE03C' };
 
 export function puppeteerDriver(page, engine = 'chromium') {
   const named = (key) => (engine === 'firefox' && bidiKeys[key]) || key;
@@ -145,9 +145,9 @@ export function puppeteerDriver(page, engine = 'chromium') {
 // ---- WebKit, over plain W3C WebDriver ----
 
 const webDriverKeys = {
-  Enter: '\uE007', NumpadEnter: '\uE006', Space: '\uE00D', Escape: '\uE00C', F5: '\uE035', Tab: '\uE004',
-  Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014', Home: '\uE011', End: '\uE010',
-  Control: '\uE009',
+  Enter: '\uE007', NumpadEnter: '\uE006', Space: '\uE00D', Escape: '\uE00C', F5: '\uE035', F11: '\uE03B',
+  F12: '\uE03C', Tab: '\uE004', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
+  Home: '\uE011', End: '\uE010', Control: '\uE009',
 };
 
 async function launchWebKit(options) {

@@ -306,6 +306,26 @@ if (condition === 'plain') {
     await endAndStartAgain(driver);
   });
 
+  // Escape and the other function keys too: the page leaves them to the browser, and goes on
+  // waiting (a driver gives them to the page; what the browser does with them is its own).
+  await check('Escape, F11 and F12 at the final wait are the browser\'s: the page leaves them, and goes on waiting', async () => {
+    await driver.typeHeld('1 2\n1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    await driver.evaluate(() => {
+      window.keysSeen = [];
+      window.addEventListener('keydown', (event) => window.keysSeen.push({ key: event.key, prevented: event.defaultPrevented }));
+    });
+    for (const key of ['Escape', 'F11', 'F12']) {
+      await driver.hold(key);
+    }
+    await sleep(300);
+    const seen = await driver.evaluate(() => window.keysSeen);
+    expectEqual(seen.map(({ key, prevented }) => (prevented ? `${key} (prevented)` : key)).join(', '), 'Escape, F11, F12',
+                'the keys as the page left them');
+    expectEqual(await state(driver), 'waiting-for-key', 'a browser\'s key ended the wait');
+    await endAndStartAgain(driver);
+  });
+
   // A mouse click (or a double click, which selects a word) on the result, to copy it, is no key.
   await check('a click and a double click on the result, to select and copy it, do not end the final wait', async () => {
     await driver.typeHeld('1 2\n1 3\n');
