@@ -31,7 +31,6 @@ DOCS = {
     "doc/platforms.md": ("windows", True, False),
     "src/windows/LEGGIMI.txt.in": ("windows", False, False),
 }
-pause_of = {"posix": texts["PAUSE_PROMPT"], "windows": windows_pause}
 
 failures = []
 
@@ -72,7 +71,7 @@ def check(path, at, lines, host, shows_pause, blanks_lost):
     if len(written) < 4 or not written[1].startswith(prompts):
         fail(where, f"the program did not write its dialogue as expected: {run.stdout!r}")
         return
-    pause = written[3] if host == "posix" else pause_of[host]
+    pause = written[3] if host == "posix" else windows_pause
     expected = [written[0], texts["FIRST_PROMPT"] + typed[0], texts["SECOND_PROMPT"] + typed[1],
                 written[1][len(prompts):], written[2], pause][:count]
     if blanks_lost:

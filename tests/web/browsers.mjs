@@ -199,7 +199,7 @@ async function launchWebKit(options) {
         actions: [{ type: 'key', id: 'keyboard', actions }],
       });
       const tap = (key) => [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }];
-      const held = (key) => [{ type: 'keyDown', value: key }, { type: 'pause', duration: heldFor() }, { type: 'keyUp', value: key }];
+      const held = (key, ms = heldFor()) => [{ type: 'keyDown', value: key }, { type: 'pause', duration: ms }, { type: 'keyUp', value: key }];
       const named = (key) => webDriverKeys[key] || key;
       return {
         page: null,
@@ -210,11 +210,10 @@ async function launchWebKit(options) {
         async type(text) {
           await keys([...text].flatMap((character) => tap(character === '\n' ? webDriverKeys.Enter : character)));
         },
-        press: (key) => keys(tap(webDriverKeys[key] || key)),
-        keyDown: (key) => keys([{ type: 'keyDown', value: webDriverKeys[key] || key }]),
-        keyUp: (key) => keys([{ type: 'keyUp', value: webDriverKeys[key] || key }]),
-        hold: (key, ms) => keys(ms === undefined ? held(named(key))
-          : [{ type: 'keyDown', value: named(key) }, { type: 'pause', duration: ms }, { type: 'keyUp', value: named(key) }]),
+        press: (key) => keys(tap(named(key))),
+        keyDown: (key) => keys([{ type: 'keyDown', value: named(key) }]),
+        keyUp: (key) => keys([{ type: 'keyUp', value: named(key) }]),
+        hold: (key, ms) => keys(held(named(key), ms)),
         async browserKey(key) {
           await new Promise((resolve, reject) => {
             const xdotool = spawn('xdotool', ['keydown', key, 'sleep', '0.1', 'keyup', key], { stdio: 'ignore' });

@@ -442,6 +442,32 @@ if (condition === 'plain') {
     await waitForState(driver, 'reading');
   });
 
+  // Keys dispatched in the page at its final wait, one every gap ms for up to limit ms (with
+  // untilEnded, only until the wait ends), then 300 ms more for a late end to show: when each
+  // key went and the widest gap between two, and when the wait ended (ms after the first
+  // key; null if it did not).
+  const keysAtTheWait = (d, gap, limit, untilEnded) => d.evaluate(async (g, l, u) => {
+    const root = document.documentElement;
+    const started = performance.now();
+    let ended = null;
+    const watcher = new MutationObserver(() => {
+      if (ended === null && root.dataset.state !== 'waiting-for-key') {
+        ended = performance.now() - started;
+      }
+    });
+    watcher.observe(root, { attributes: true, attributeFilter: ['data-state'] });
+    const times = [];
+    while (performance.now() - started <= l && !(u && ended !== null)) {
+      times.push(performance.now() - started);
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true }));
+      await new Promise((resolve) => setTimeout(resolve, g));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    watcher.disconnect();
+    const widest = Math.max(0, ...times.slice(1).map((time, index) => time - times[index]));
+    return { times, ended, widest };
+  }, gap, limit, untilEnded);
+
   // The burst's two bounds, as at a terminal: keys less than 20 ms apart are one key, for at
   // most a second. Judged only where the page kept the gaps it meant.
   // (An engine whose timers slip, as WebKit's may on a loaded machine, is not judged on the
@@ -451,27 +477,7 @@ if (condition === 'plain') {
       await driver.type('1 2\n1 3\n');
       await waitForState(driver, 'waiting-for-key');
       // The wait ends once the burst is over, after its last key, not at its first.
-      const [kept, endedAt] = await driver.evaluate(async (at) => {
-        const root = document.documentElement;
-        const started = performance.now();
-        let ended = null;
-        const watcher = new MutationObserver(() => {
-          if (ended === null && root.dataset.state !== 'waiting-for-key') {
-            ended = performance.now() - started;
-          }
-        });
-        watcher.observe(root, { attributes: true, attributeFilter: ['data-state'] });
-        const times = [];
-        for (const time of at) {
-          await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + time - performance.now())));
-          times.push(performance.now() - started);
-          document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true }));
-        }
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        watcher.disconnect();
-        return [times, ended];
-      }, Array.from({ length: 9 }, (_, index) => 12 * index));
-      const widest = Math.max(...kept.slice(1).map((time, index) => time - kept[index]));
+      const { times: kept, ended: endedAt, widest } = await keysAtTheWait(driver, 12, 96, false);
       await sleep(100);
       if (widest >= 20) {
         await driver.click('#restart');
@@ -493,27 +499,7 @@ if (condition === 'plain') {
     for (let attempt = 1; ; ++attempt) {
       await driver.type('1 2\n1 3\n');
       await waitForState(driver, 'waiting-for-key');
-      const { endedAfter, widest } = await driver.evaluate(async () => {
-        const root = document.documentElement;
-        const started = performance.now();
-        let endedAt = null;
-        const watcher = new MutationObserver(() => {
-          if (endedAt === null && root.dataset.state !== 'waiting-for-key') {
-            endedAt = performance.now() - started;
-          }
-        });
-        watcher.observe(root, { attributes: true, attributeFilter: ['data-state'] });
-        let last = started;
-        let widestGap = 0;
-        while (endedAt === null && performance.now() - started < 1500) {
-          document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true }));
-          await new Promise((resolve) => setTimeout(resolve, 10));
-          widestGap = Math.max(widestGap, performance.now() - last);
-          last = performance.now();
-        }
-        watcher.disconnect();
-        return { endedAfter: endedAt, widest: widestGap };
-      });
+      const { ended: endedAfter, widest } = await keysAtTheWait(driver, 10, 1500, true);
       await driver.click('#restart');
       await waitForState(driver, 'reading');
       // A gap of 20 ms or more ends the burst where it falls, and a stall of the page's own
