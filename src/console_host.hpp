@@ -1,6 +1,14 @@
-// What differs between the hosts the program runs on: the console's input made ready for the
-// dialogue, and the final wait for a key. The dialogue itself is the same everywhere.
+// What differs between the hosts the program runs on: the console the dialogue reads and writes,
+// its input made ready for the dialogue, and the final wait for a key. The dialogue itself is
+// the same everywhere.
 #pragma once
+
+#include "console_streams.hpp"  // this host's ConsoleInput and ConsoleOutput
+
+// The console's standard input, standard output and standard error.
+ConsoleInput& consoleInput();
+ConsoleOutput& consoleOutput();
+ConsoleOutput& consoleErrors();
 
 // Makes the dialogue's reads of standard input wait for what the person types. On a POSIX
 // terminal, another program may have left it non-blocking, whose reads find nothing at once.

@@ -1,13 +1,11 @@
 #include "dialogue.hpp"
 #include "console_host.hpp"
 
-#include <iostream>
-
 int main() {
     prepareInput();
-    const int writeError = runDialogue(std::cin, std::cout);
+    const int writeError = runDialogue(consoleInput(), consoleOutput());
     if (writeError != 0) {
-        reportUnwrittenResult(std::cerr, writeError);
+        reportUnwrittenResult(consoleErrors(), writeError);
     }
     // Keeps the console window open until the user has read the result, or why it is missing.
     pauseForKeyPress();

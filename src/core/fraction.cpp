@@ -1,7 +1,6 @@
 #include "fraction.hpp"
 
 #include <numeric>
-#include <ostream>
 
 namespace {
 
@@ -33,13 +32,6 @@ SignedMagnitude add(SignedMagnitude a, SignedMagnitude b) {
         return makeSigned(a.negative, a.magnitude - b.magnitude);
     }
     return makeSigned(b.negative, b.magnitude - a.magnitude);
-}
-
-std::ostream& operator<<(std::ostream& out, SignedMagnitude value) {
-    if (value.negative) {
-        out << '-';
-    }
-    return out << value.magnitude;
 }
 
 FractionSum addFractions(Fraction first, Fraction second) {

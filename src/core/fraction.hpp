@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 
 // A fraction as the user typed it. No invariant: den may be zero or negative, and
 // nothing normalises the signs.
@@ -28,8 +27,16 @@ SignedMagnitude multiply(std::int32_t a, std::int32_t b);
 // The exact sum of two values whose magnitudes add up to at most 2^64 - 1.
 SignedMagnitude add(SignedMagnitude a, SignedMagnitude b);
 
-// Writes the value in decimal, with "-" before a negative one and nothing before others.
-std::ostream& operator<<(std::ostream& out, SignedMagnitude value);
+// Writes the value in decimal, with "-" before a negative one and nothing before others, to
+// any text output that writes a char and a std::uint64_t (a std::ostream, the page's writer).
+template <class Output>
+Output& operator<<(Output& out, SignedMagnitude value) {
+    if (value.negative) {
+        out << '-';
+    }
+    out << value.magnitude;
+    return out;
+}
 
 // The sum of two fractions: num then den, each exact.
 struct FractionSum {
