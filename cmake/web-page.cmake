@@ -1,15 +1,21 @@
-# The page (src/web/): the program as WebAssembly, and as plain JavaScript for browsers where
-# WebAssembly cannot run, with the page's own script, stylesheet and
-# HTML, its icons, its web app manifest and its service worker, and a short Italian text for
-# whoever puts it on a server, laid out in SOMMA_WEB_PAGE, a folder any static web server
-# serves. It is made from this source alone: no package is downloaded.
+# The page (src/web/) as one HTML file with the program inside, somma-frazioni.html, which works
+# from a disk as from any server; and, for hosting, a folder any static web server serves
+# (SOMMA_WEB_PAGE): the same page as index.html with its web app manifest, icons and service
+# worker, the one file too, and a short Italian text for teachers (cmake/lay-web-page.py).
+# It is made from this source alone: no package is downloaded.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # Debian package librsvg2-bin
+find_program(SOMMA_NODE node REQUIRED)           # which emscripten runs on too
+find_path(SOMMA_TERSER_FOLDER terser/package.json PATHS /usr/share/nodejs NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)  # Debian package node-terser
 
 set(SOMMA_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
+# The page as one file, released on its own beside the folder's zip.
+set(SOMMA_WEB_FILE ${CMAKE_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION}.html)
 set(web_source ${PROJECT_SOURCE_DIR}/src/web)
 set(icon_source ${PROJECT_SOURCE_DIR}/data/org.example.somma_frazioni.svg)
-set(page_sources index.html.in page.css browser-check.js page.js manifest.webmanifest.in service-worker.js.in LEGGIMI.txt.in)
+set(page_sources page.html.in page.css browser-check.js page.js keep-offline.js manifest.webmanifest.in
+                 service-worker.js.in LEGGIMI.txt.in)
 list(TRANSFORM page_sources PREPEND ${web_source}/)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_stamp ${CMAKE_CURRENT_BINARY_DIR}/page.laid)
 add_custom_command(
     OUTPUT ${page_stamp}
@@ -17,17 +23,17 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SOMMA_WEB_PAGE}
     COMMAND ${RSVG_CONVERT} --width 192 --height 192 --output ${SOMMA_WEB_PAGE}/icon-192.png ${icon_source}
     COMMAND ${RSVG_CONVERT} --width 512 --height 512 --output ${SOMMA_WEB_PAGE}/icon-512.png ${icon_source}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${web_source} -DICON=${icon_source} -DPAGE=${SOMMA_WEB_PAGE}
-            -DPROGRAM=$<TARGET_FILE:somma-frazioni>
-            -DPROGRAM_JAVASCRIPT=$<TARGET_FILE:somma-frazioni-javascript> -DVERSION=${PROJECT_VERSION}
-            -DRELEASE_TIME=${SOMMA_RELEASE_TIME} -P ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.py ${web_source}
+            $<TARGET_FILE:somma-frazioni> ${icon_source} ${SOMMA_WEB_PAGE} ${PROJECT_VERSION} ${SOMMA_RELEASE_TIME}
+            ${SOMMA_NODE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${SOMMA_WEB_PAGE}/somma-frazioni.html ${SOMMA_WEB_FILE}
+    COMMAND touch --date=@${SOMMA_RELEASE_TIME} ${SOMMA_WEB_FILE}
     COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
-    DEPENDS somma-frazioni somma-frazioni-javascript ${page_sources} ${icon_source} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.cmake
+    DEPENDS somma-frazioni ${page_sources} ${icon_source} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.py
     COMMENT "Laying out the page in ${SOMMA_WEB_PAGE}"
     VERBATIM)
 
 # The page's folder as released: a zip whose bytes are the same whoever builds it.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(SOMMA_WEB_ZIP ${CMAKE_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION}-web.zip)
 add_custom_command(
     OUTPUT ${SOMMA_WEB_ZIP}

@@ -1,28 +1,16 @@
 // The page's first script, which every browser reads, even one too old for the rest of the page's
 // code (so it is written for the oldest engines: no arrow, no let, no template). It says at once
-// when this browser is too old for the page, and names a file of the page that did not load,
-// telling a site's policy that refused it from a file that is missing. It also gives the page's
-// script the Italian messages of every way the program may fail to start (sommaPage).
+// when this browser is too old for the page, and, once the file has been read, why the page did
+// not start, where a script could not: the file cut short, a script this browser cannot read, or
+// any other failure, with its reason. It also gives the page's script its messages (sommaPage).
 (function () {
   'use strict';
   var root = document.documentElement;
-  var fromAServer = "Aprirla dall'indirizzo di un server web, con tutti i file della sua cartella " +
-    "(per esempio: nella cartella, «python3 -m http.server», poi l'indirizzo che il server indica).";
   var texts = {
     tooOld: 'Questo browser è troppo vecchio per questa pagina. Aggiornarlo, oppure aprire la pagina ' +
       'con un browser più recente (Chrome, Edge, Firefox o Safari degli ultimi anni).',
-    fromTheDisk: 'La pagina è stata aperta dal disco (file://), da dove il browser non avvia il programma. ' +
-      fromAServer,
-    missingFile: function (name, detail) {
-      return 'Un file della pagina, ' + name + ', non si è caricato' + (detail ? ' (' + detail + ')' : '') +
-        '. Controllare che la cartella sia stata copiata intera, poi ricaricare la pagina. ' + fromAServer;
-    },
-    refusedByPolicy: function (name, detail) {
-      return 'Le regole di sicurezza con cui il sito invia questa pagina (Content-Security-Policy) ' +
-        'impediscono di avviare il programma: il browser ha rifiutato ' + name + '. Chi gestisce il ' +
-        "sito deve permettere alla pagina i suoi stessi script (script-src 'self') e, se può, " +
-        "WebAssembly ('wasm-unsafe-eval'). Dettaglio del browser: " + detail;
-    },
+    cutShort: 'Il file della pagina è arrivato incompleto: manca la sua parte finale. Scaricarlo o ' +
+      'copiarlo di nuovo, intero, poi aprirlo ancora.',
     cannotStart: function (detail) {
       return 'Il programma non si avvia (' + detail + '). Ricaricare la pagina.';
     }
@@ -43,58 +31,38 @@
   function failed() {
     return root.getAttribute('data-state') === 'failed';
   }
-
-  // A file's name in its address, without the folder or the version's mark.
-  function fileName(url) {
-    return url.split('?')[0].split('/').pop();
+  function started() {
+    return root.getAttribute('data-state') !== 'starting';
   }
 
-  // What a site's policy refused, to tell a refusal from a missing file.
-  var refusals = [];
-  document.addEventListener('securitypolicyviolation', function (event) {
-    refusals.push({ name: fileName(String(event.blockedURI)), detail: event.violatedDirective + ' ' + event.blockedURI });
-  });
-  // Why the script at url did not load, told to report: refused by a policy, or missing. A
-  // policy's refusal is reported just after the load's failure, so the verdict waits a moment.
-  function whenScriptFailed(url, report) {
-    setTimeout(function () {
-      var name = fileName(url);
-      for (var i = 0; i < refusals.length; i++) {
-        if (refusals[i].name === name) {
-          report(texts.refusedByPolicy(name, refusals[i].detail));
-          return;
-        }
-      }
-      report(texts.missingFile(name));
-    }, 100);
-  }
+  window.sommaPage = { show: show, failed: failed, texts: texts };
 
-  window.sommaPage = { show: show, failed: failed, texts: texts, whenScriptFailed: whenScriptFailed };
-
-  // The page's own scripts, as the HTML names them: one that did not load stops the page.
-  document.addEventListener('error', function (event) {
-    var target = event.target;
-    if (target && target.tagName === 'SCRIPT' && target.hasAttribute('defer') && !failed()) {
-      whenScriptFailed(target.src, show);
-    }
-  }, true);
-  // A script this browser cannot read is written for newer ones.
+  // The first error of the page's scripts, for the verdict once the file has been read.
+  var firstError = null;
   window.addEventListener('error', function (event) {
-    if (!failed() && /SyntaxError/.test(String(event.message) + String(event.error))) {
+    if (firstError === null) {
+      firstError = String(event.message || event.error);
+    }
+  });
+  document.addEventListener('DOMContentLoaded', function () {
+    if (started() || failed()) {
+      return;
+    }
+    if (!byId('end-of-file')) {
+      show(texts.cutShort);
+    } else if (firstError !== null && /SyntaxError/.test(firstError)) {
       show(texts.tooOld);
+    } else {
+      show(texts.cannotStart(firstError || 'nessun errore indicato dal browser'));
     }
   });
 
   // What the page's code needs of a browser, as the oldest browsers it is written for have it.
   // (Named as strings: this script itself uses none of them.)
-  var supported = 'Promise' in window && 'fetch' in window && 'TextDecoder' in window && 'URL' in window &&
-    'entries' in Object && 'padStart' in String.prototype && 'append' in Element.prototype &&
-    'includes' in Array.prototype;
+  var supported = 'Promise' in window && 'Map' in window && 'TextDecoder' in window && 'TextEncoder' in window &&
+    'requestAnimationFrame' in window && 'performance' in window && 'mark' in performance &&
+    'append' in Element.prototype && 'assign' in Object;
   if (!supported) {
     show(texts.tooOld);
-  } else if (location.protocol === 'file:') {
-    show(texts.fromTheDisk);
-  } else {
-    byId('loading').removeAttribute('hidden');
   }
 }());

@@ -1,5 +1,5 @@
-// The page: the program's own dialogue, compiled to WebAssembly (or, where WebAssembly cannot run,
-// the same program as plain JavaScript), in the page's own elements. What
+// The page: the program's own dialogue, compiled to plain JavaScript (which every engine runs, with
+// WebAssembly or without, whatever a site's policy says of it), in the page's own elements. What
 // the program writes goes to a transcript; what the person types goes in a native input line
 // right after the prompt, so that phone keyboards, voice typing, paste, arrows, undo and screen
 // readers all work as the browser makes them work. Enter sends the line, which stays in the
@@ -26,9 +26,6 @@
   const REPEAT_WITHIN_MS = 1000;
   const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 
-  // This version's mark, as the page asked for this script (?v=...): the program is asked for
-  // with it too.
-  const versionMark = new URL(document.currentScript.src).search;
   const root = document.documentElement;
   const consoleView = document.getElementById('console');
   const controls = document.getElementById('controls');
@@ -37,16 +34,14 @@
   const line = document.getElementById('line');
   const lineLabel = document.getElementById('line-label');
   const restartButton = document.getElementById('restart');
-  const loadingNote = document.getElementById('loading');
+  const startingNote = document.getElementById('loading');
 
   // What the page shows of itself, for the person and for tests: the state of the run
   // (data-state on the root element) and the bytes the program wrote in it.
-  const session = { output: '', build: '' };
+  const session = { output: '' };
   window.sommaFrazioni = {
     get state() { return root.dataset.state; },
     get output() { return session.output; },
-    // Which build of the program runs: 'webassembly' or 'javascript'.
-    get build() { return session.build; },
   };
   function setState(state) {
     root.dataset.state = state;
@@ -379,69 +374,20 @@
 
   // ---- The program ----
 
-  // Whether WebAssembly runs here: the smallest module (its 8-byte header) compiled and
-  // instantiated. A browser without it, or a site's policy that forbids it, fails one or the
-  // other (old Safari compiles, then refuses the instance).
-  async function webAssemblyRuns() {
-    if (typeof WebAssembly !== 'object') {
-      return false;
-    }
-    try {
-      await WebAssembly.instantiate(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
-      return true;
-    } catch (error) {
-      return false;
-    }
-  }
-
-  // The server's answer to a file it does not give: the folder is incomplete.
-  class MissingFile extends Error {}
-
-  // The program compiled once per page: every run instantiates the same module, so a run starts
-  // in milliseconds, and a new version put on the server mid-visit is never mixed with this
-  // page's script. The bytes are compiled whatever type the server gives them.
-  async function compileProgram() {
-    const response = await fetch(`somma-frazioni.wasm${versionMark}`);
-    if (!response.ok) {
-      throw new MissingFile(`il server risponde ${response.status} ${response.statusText}`.trim());
-    }
-    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
-    if (type === 'application/wasm' && WebAssembly.compileStreaming) {
-      return WebAssembly.compileStreaming(response);
-    }
-    return WebAssembly.compile(await response.arrayBuffer());
-  }
-
-  // The program as plain JavaScript, for a browser where WebAssembly cannot run: loaded as a
-  // script, which even a sandboxed frame of no origin may load from the page's server.
-  const javascriptProgram = 'somma-frazioni-javascript.js';
-  function loadJavascriptProgram() {
-    return new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = `${javascriptProgram}${versionMark}`;
-      script.onload = resolve;
-      script.onerror = () => messages.whenScriptFailed(script.src, (message) => reject(new Error(message)));
-      document.head.append(script);
-    });
-  }
-
   let currentRun = null;
-  let serviceWorkerRegistered = false;
+  let promptShown = false;
 
   // One run of the program. A run that "Ricomincia" has left is cut off from the page: its
-  // writes go nowhere and its reads never return, and the garbage collector frees it. The
-  // first run keeps what was typed while the program loaded.
-  function startRun(program, { keepTypedAhead = false } = {}) {
+  // writes go nowhere and its reads never return, and the garbage collector frees it.
+  function startRun(program) {
     const run = {};
     currentRun = run;
     const current = () => currentRun === run;
     const never = new Promise(() => {});
     session.output = '';
-    if (!keepTypedAhead) {
-      clearTranscript();
-      sent = [];
-      line.value = '';
-    }
+    clearTranscript();
+    sent = [];
+    line.value = '';
     reader = null;
     keyWait = null;
     setState('running');
@@ -472,9 +418,11 @@
         });
         setState('reading');
         labelTheLine();
-        if (!serviceWorkerRegistered) {
+        // The first prompt: the hosted page's service worker is registered now (keep-offline.js).
+        if (!promptShown) {
+          promptShown = true;
           performance.mark('somma-first-prompt');
-          registerServiceWorker();
+          document.dispatchEvent(new Event('somma-first-prompt'));
         }
         return waited;
       },
@@ -492,16 +440,7 @@
       },
     };
 
-    const options = { consoleHost };
-    if (program.module !== null) {
-      options.instantiateWasm = (imports, receiveInstance) => {
-        WebAssembly.instantiate(program.module, imports)
-          .then((instance) => receiveInstance(instance))
-          .catch((error) => showProblem(messages.texts.cannotStart(error.message)));
-        return {};
-      };
-    }
-    program.create(options)
+    program({ consoleHost })
       .then((instance) => (current() ? instance.ccall('main', 'number', [], [], { async: true }) : never))
       .then(async () => {
         if (!current()) {
@@ -518,100 +457,22 @@
       });
   }
 
-  // Kept by the service worker, so that the page also works offline: registered once the first
-  // prompt shows, so that its downloads do not compete with the page's first load. A device
-  // that runs the program as plain JavaScript asks the worker to keep that too.
-  // A new version is looked for on every visit. The browser asks for the worker's script with
-  // its cached copy's date, and a server answers "not modified" when a new version's files
-  // carry the old ones' dates (as an unzip leaves them): the script is first fetched again past
-  // that cache, so that the browser's own check compares the server's bytes. Offline there is
-  // nothing to look for. In a sandboxed frame, reading navigator.serviceWorker itself throws:
-  // the page works there without one.
-  function registerServiceWorker() {
-    serviceWorkerRegistered = true;
-    let workers;
-    try {
-      workers = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
-    } catch (error) {
-      workers = null;
-    }
-    if (!workers) {
+  // The program starts once the page is set up: the file has brought everything with it.
+  function start() {
+    if (!messages || messages.failed()) {
       return;
     }
-    workers.getRegistration()
-      .then(async (earlier) => {
-        const registration = await workers.register('service-worker.js');
-        if (session.build === 'javascript') {
-          const ready = await workers.ready;
-          ready.active.postMessage({ keep: javascriptProgram });
-        }
-        // A first registration has just fetched the script: there is nothing newer to look for.
-        if (earlier && navigator.onLine) {
-          // Read to its end: a response left half-read keeps the worker busy.
-          await (await fetch('service-worker.js', { cache: 'reload' })).arrayBuffer();
-          await registration.update();
-        }
-      })
-      .catch(() => {});
-  }
-
-  // The input line is offered while the program loads: what is typed meanwhile is kept for it.
-  function offerTheLine() {
+    const program = window.createSommaFrazioni;
+    if (typeof program !== 'function') {
+      showProblem(messages.texts.cannotStart('createSommaFrazioni'));
+      return;
+    }
+    startingNote.hidden = true;
     consoleView.hidden = false;
-    setState('loading');
-    line.focus({ preventScroll: true });
-  }
-
-  // The program this browser runs: the WebAssembly where it runs and its file can be fetched,
-  // else the same program as plain JavaScript (no WebAssembly, a policy that forbids it, or a
-  // sandboxed frame of no origin, whose fetches a server without CORS headers refuses).
-  async function loadProgram() {
-    // The module is fetched and compiled while the probe runs. Where WebAssembly cannot run,
-    // that compilation fails, and its failure is left aside.
-    const compiling = typeof WebAssembly === 'object' ? compileProgram() : Promise.reject(new Error('no WebAssembly'));
-    compiling.catch(() => {});
-    if (await webAssemblyRuns()) {
-      try {
-        const module = await compiling;
-        return { build: 'webassembly', module, create: window.createSommaFrazioni };
-      } catch (error) {
-        if (error instanceof MissingFile) {
-          throw new Error(messages.texts.missingFile('somma-frazioni.wasm', error.message));
-        }
-      }
-    }
-    await loadJavascriptProgram();
-    return { build: 'javascript', module: null, create: window.createSommaFrazioni };
-  }
-
-  async function start() {
-    if (!messages) {
-      loadingNote.textContent = 'Un file della pagina, browser-check.js, non si è caricato: copiare di nuovo la cartella intera.';
-      loadingNote.hidden = false;
-      return;
-    }
-    if (messages.failed()) {
-      return;
-    }
-    if (typeof window.createSommaFrazioni !== 'function') {
-      showProblem(messages.texts.missingFile('somma-frazioni.js'));
-      return;
-    }
-    // The program first: its download and compilation go on while the line is set up.
-    const loading = loadProgram();
-    offerTheLine();
-    let program;
-    try {
-      program = await loading;
-    } catch (error) {
-      showProblem(error.message);
-      return;
-    }
-    session.build = program.build;
-    loadingNote.hidden = true;
     controls.hidden = false;
+    line.focus({ preventScroll: true });
     restartButton.addEventListener('click', () => startRun(program));
-    startRun(program, { keepTypedAhead: true });
+    startRun(program);
   }
 
   start();

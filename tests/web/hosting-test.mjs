@@ -1,10 +1,9 @@
 // The page as teachers host it, in headless Chromium: served by Debian's nginx, busybox httpd and
 // python3 -m http.server, each with its own default configuration, under a sub-path; updated in
 // place to a new version while a tab stays open; embedded in another origin's page; and opened
-// where it cannot start, where it must say why.
+// where it cannot start, where it must say why, in Italian.
 // Usage: node hosting-test.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON
 import { spawn } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -12,14 +11,13 @@ import { checker, eventually, expectEqual, expectTrue, freePort, output, resultR
 import os from 'node:os';
 import path from 'node:path';
 import { launch } from './browsers.mjs';
+import { makeNextVersion, nextVersionMark, versionShown } from './next-version.mjs';
 import { serveFolder } from './serve-folder.mjs';
 
 const [pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const oneHalfPlusOneThird = cases[0].dialogue + texts.pausePrompt;
 const subPath = '/scuola/somma/';
-// The mark the page asks its files with, which the next version changes.
-const firstMark = fs.readFileSync(path.join(pageFolder, 'index.html'), 'utf8').match(/\?v=([0-9a-f]+)/)[1];
 
 const check = checker();
 
@@ -108,68 +106,27 @@ http {
   },
 };
 
-// The next version: every file of the page changed in a way its own engine can see (a mark in
-// the HTML, the stylesheet and both scripts, a custom section in the WebAssembly), and the
-// service worker's digests and cache name made again for them, as the build makes them.
+// The next version, in a folder of its own, with the first version's file times, as an unzip
+// leaves them.
 const nextVersion = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-next-'));
-function makeNextVersion() {
-  copyPage(pageFolder, nextVersion);
-  const mark = (name, text) => fs.appendFileSync(path.join(nextVersion, name), text);
-  const html = path.join(nextVersion, 'index.html');
-  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('</head>', '<meta name="somma-version" content="2">\n</head>')
-    .replace(/\?v=([0-9a-f]+)/g, '?v=$1next'));
-  mark('page.css', ':root { --somma-version: "2"; }\n');
-  mark('page.js', "window.sommaVersions = Object.assign(window.sommaVersions || {}, { page: 2 });\n");
-  mark('somma-frazioni.js', "window.sommaVersions = Object.assign(window.sommaVersions || {}, { program: 2 });\n");
-  // A custom section "somma-version": id 0, its size, its name's size and name, its content.
-  const name = Buffer.from('somma-version');
-  mark('somma-frazioni.wasm', Buffer.concat([Buffer.from([0, name.length + 2, name.length]), name, Buffer.from([2])]));
-  const workerFile = path.join(nextVersion, 'service-worker.js');
-  let worker = fs.readFileSync(workerFile, 'utf8');
-  worker = worker.replace(/\{ url: '\.\/([^']*)', sha256: '[0-9a-f]+' \}/g, (entry, file) => {
-    const bytes = fs.readFileSync(path.join(nextVersion, file === '' ? 'index.html' : file));
-    return `{ url: './${file}', sha256: '${crypto.createHash('sha256').update(bytes).digest('hex')}' }`;
-  }).replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, '$1-next`')
-    .replace(/const MARK = '([0-9a-f]+)'/, "const MARK = '$1next'");
-  fs.writeFileSync(workerFile, worker);
-  // As an unzip leaves them: the same times as the first version's files.
-  for (const file of fs.readdirSync(nextVersion)) {
-    const { atime, mtime } = fs.statSync(path.join(pageFolder, file));
-    fs.utimesSync(path.join(nextVersion, file), atime, mtime);
-  }
+copyPage(pageFolder, nextVersion);
+makeNextVersion(nextVersion);
+for (const file of fs.readdirSync(nextVersion)) {
+  const { atime, mtime } = fs.statSync(path.join(pageFolder, file));
+  fs.utimesSync(path.join(nextVersion, file), atime, mtime);
 }
-makeNextVersion();
 
-// Which version each of the page's files shown is: the HTML, the stylesheet, both scripts, and
-// the WebAssembly as the service worker keeps it.
-async function versionsShown(page) {
-  return page.evaluate(async () => {
-    const shown = {
-      html: document.querySelector('meta[name=somma-version]') ? 2 : 1,
-      css: getComputedStyle(document.documentElement).getPropertyValue('--somma-version').trim() === '"2"' ? 2 : 1,
-      page: window.sommaVersions?.page ?? 1,
-      program: window.sommaVersions?.program ?? 1,
-    };
-    return shown;
-  });
-}
+// Which version each cache of the page's keeps.
 async function cachedVersions(page) {
-  return page.evaluate(async () => {
-    const names = (await caches.keys()).filter((name) => name.startsWith('somma-frazioni ') && !name.endsWith(' pages'));
+  return page.evaluate(async (mark) => {
     const kept = [];
-    for (const name of names) {
+    for (const name of (await caches.keys()).filter((cacheName) => cacheName.startsWith('somma-frazioni '))) {
       // Read by name, never opened: opening a cache being removed would make it again.
-      const wasm = await (await caches.match('somma-frazioni.wasm', { cacheName: name, ignoreSearch: true }))?.arrayBuffer();
-      const html = await (await caches.match('index.html', { cacheName: name }))?.text();
-      const module = wasm ? await WebAssembly.compile(wasm) : null;
-      kept.push({
-        name,
-        wasm: module && WebAssembly.Module.customSections(module, 'somma-version').length > 0 ? 2 : 1,
-        html: html?.includes('<meta name="somma-version" content="2">') ? 2 : 1,
-      });
+      const html = await (await caches.match('./', { cacheName: name }))?.text();
+      kept.push({ name, html: html?.includes(mark) ? 2 : 1 });
     }
     return kept;
-  });
+  }, nextVersionMark);
 }
 
 const browser = await launch('chromium', npmFolder);
@@ -225,7 +182,7 @@ for (const [serverName, start] of Object.entries(servers)) {
     }
   });
 
-  await check(`${serverName}: a new version put in place reaches the visitor, never mixed, and an open tab goes on`, async () => {
+  await check(`${serverName}: a new version put in place reaches the visitor within two visits, and an open tab goes on`, async () => {
     const site = siteWithPage(pageFolder);
     const server = await start(site);
     const context = await browser.browser.createBrowserContext();
@@ -236,19 +193,14 @@ for (const [serverName, start] of Object.entries(servers)) {
       const openTab = await newPage(context);
       await visitKept(openTab, url);
       await openTab.keyboard.type('1 2\n');
-      // A tab loaded under the worker, that stays open too (one server is enough for it).
-      const keptTab = serverName === 'nginx' ? await newPage(context) : null;
-      if (keptTab) {
-        await keptTab.goto(url);
-        await waitForState(keptTab, 'reading');
-        await openTab.bringToFront();
-      }
+      const openTabRequests = () => openTab.evaluate(() => performance.getEntriesByType('resource').length);
+      const requestsBefore = await openTabRequests();
       // Another pupil, on a device of their own, has visited too.
       const otherDevice = await browser.browser.createBrowserContext();
       const hurried = await newPage(otherDevice);
       await visitKept(hurried, url);
       // The teacher puts the new version in place. The other pupil loads the page again and
-      // again, while the new version is being taken up: no load mixes the two.
+      // again, while the new version is being taken up: each load is one version, whole.
       copyPage(nextVersion, path.join(site, subPath));
       let firstNewLoad = 0;
       let slowestLoad = 0;
@@ -257,9 +209,7 @@ for (const [serverName, start] of Object.entries(servers)) {
         await navigate(hurried, url);
         slowestLoad = Math.max(slowestLoad, Date.now() - started);
         await waitForState(hurried, 'reading');
-        const versions = await versionsShown(hurried);
-        expectEqual(new Set(Object.values(versions)).size, 1, `a hurried load mixed the versions: ${JSON.stringify(versions)}`);
-        if (versions.page === 2 && firstNewLoad === 0) {
+        if (await hurried.evaluate(versionShown) === 2 && firstNewLoad === 0) {
           firstNewLoad = load;
         }
         await sleep(50 * load);
@@ -269,15 +219,11 @@ for (const [serverName, start] of Object.entries(servers)) {
       await otherDevice.close();
       // Visits, as a pupil comes back to the page, until the new version shows.
       let visit = 0;
-      let shown;
       const visitor = await newPage(context);
       for (visit = 1; visit <= 4; ++visit) {
         await visitor.goto(url);
         await waitForState(visitor, 'reading');
-        shown = await versionsShown(visitor);
-        const versions = new Set(Object.values(shown));
-        expectEqual(versions.size, 1, `visit ${visit} mixed the versions: ${JSON.stringify(shown)}`);
-        if (versions.has(2)) {
+        if (await visitor.evaluate(versionShown) === 2) {
           break;
         }
         // The pupil comes back after a while, once the page has looked for a new version and
@@ -289,21 +235,10 @@ for (const [serverName, start] of Object.entries(servers)) {
         }), (settled) => settled, 'the new version is still being kept, or waits', 10000).catch(() => {});
       }
       console.log(`  ${serverName}: the new version showed on visit ${visit} after the update`);
-      expectTrue(visit <= 2, `the new version did not show within two visits: ${JSON.stringify(shown)}`);
+      expectTrue(visit <= 2, 'the new version did not show within two visits');
       await typeDialogue(visitor);
-      // While both versions are kept, a file asked for with a version's mark is that version's,
-      // whichever page asks and whichever worker answers: the open tab was loaded before any
-      // worker kept a version, so only its marks say which version it is.
-      for (const [tab, own] of [[openTab, 1], [visitor, 2]]) {
-        for (const [mark, version] of [[firstMark, 1], [`${firstMark}next`, 2]]) {
-          const shownByFile = await tab.evaluate(async (address) => {
-            const text = await (await fetch(address)).text();
-            return text.includes('{ page: 2 }') ? 2 : 1;
-          }, `page.js?v=${mark}`);
-          expectEqual(shownByFile, version, `page.js with version ${version}'s mark, asked by a page of version ${own}`);
-        }
-      }
-      // The open tab finishes its dialogue, and starts the next one, on its own version.
+      // The open tab finishes its dialogue, and starts the next one, on its own version, and asks
+      // the server for nothing: it has everything.
       await openTab.bringToFront();
       await openTab.keyboard.type('1 3\n');
       await waitForState(openTab, 'waiting-for-key');
@@ -314,37 +249,12 @@ for (const [serverName, start] of Object.entries(servers)) {
       await openTab.keyboard.type('y');
       await waitForState(openTab, 'reading');
       await typeDialogue(openTab);
-      expectEqual(JSON.stringify(await versionsShown(openTab)), JSON.stringify({ html: 1, css: 1, page: 1, program: 1 }),
-                  'the open tab changed version');
-      // Its program compiled once, from its own version's .wasm, whatever the server has now.
-      expectEqual(await openTab.evaluate(() => performance.getEntriesByType('resource')
-        .filter((entry) => new URL(entry.name).pathname.endsWith('/somma-frazioni.wasm')).length), 1, "the open tab's fetches of the .wasm");
-      if (keptTab) {
-        // More than the 5 s that a page's record keeps its cache alone: a navigation then looks
-        // for caches no page uses, twice 5 s apart, and must find the tab's in use. Its marked
-        // files come from that cache, with the browser's HTTP cache emptied.
-        await sleep(6000);
-        await visitor.goto(url);
-        await waitForState(visitor, 'reading');
-        await sleep(6000);
-        await emptyHttpCache(keptTab);
-        expectEqual(await keptTab.evaluate(async (address) => (await (await fetch(address)).text()).includes('{ page: 2 }') ? 2 : 1,
-                                           `page.js?v=${firstMark}`), 1, "the marked page.js of a tab loaded under the worker, 12 s on");
-        await keptTab.bringToFront();
-        await keptTab.click('#restart');
-        await waitForState(keptTab, 'reading');
-        await typeDialogue(keptTab);
-        await keptTab.close();
-      }
-      // Once the open tabs are closed, only the new version's cache is left.
-      await openTab.close();
-      await sleep(6000);
-      await visitor.goto(url);
-      await waitForState(visitor, 'reading');
+      expectEqual(await openTab.evaluate(versionShown), 1, 'the open tab changed version');
+      expectEqual(await openTabRequests(), requestsBefore, "the open tab's requests after its first prompt");
+      // Only the new version's cache is left.
       const kept = await eventually(() => cachedVersions(visitor), (list) => list.length === 1,
                                     'the old cache is still there, or the new one is missing');
-      expectEqual(JSON.stringify(kept.map(({ wasm, html }) => ({ wasm, html }))), JSON.stringify([{ wasm: 2, html: 2 }]),
-                  'the files the service worker keeps');
+      expectEqual(kept[0].html, 2, 'the version the service worker keeps');
       expectEqual(problems.join('\n'), '', 'problems');
     } finally {
       await context.close();
@@ -388,16 +298,16 @@ const newWorkerOutcome = (page) => page.evaluate(async () => {
   });
 });
 // The names of the caches of the page's versions.
-const versionCaches = (page) => page.evaluate(async () => (await caches.keys()).filter((name) => !name.endsWith(' pages')));
+const versionCaches = (page) => page.evaluate(() => caches.keys());
 
-// A new version whose files are not all there yet, as a copy in progress leaves them: one file
-// stale (the old version's) or cut short. The new version is not kept; the old one still runs,
-// with the server gone.
+// A new version whose page is not all there yet, as a copy in progress leaves it: the new
+// service worker beside the old page, or the new page cut short. The new version is not kept;
+// the old one still runs, with the server gone.
 for (const [fault, spoil] of [
-  ['stale', (folder) => fs.copyFileSync(path.join(pageFolder, 'page.js'), path.join(folder, 'page.js'))],
-  ['cut short', (folder) => fs.truncateSync(path.join(folder, 'somma-frazioni.wasm'), 1000)],
+  ['stale', (folder) => fs.copyFileSync(path.join(pageFolder, 'index.html'), path.join(folder, 'index.html'))],
+  ['cut short', (folder) => fs.truncateSync(path.join(folder, 'index.html'), 10000)],
 ]) {
-  await check(`nginx: a new version with a file ${fault} is not kept, and the old one still runs offline`, async () => {
+  await check(`nginx: a new version whose page is ${fault} is not kept, and the old one still runs offline`, async () => {
     const site = siteWithPage(pageFolder);
     const server = await servers.nginx(site);
     const context = await browser.browser.createBrowserContext();
@@ -419,8 +329,7 @@ for (const [fault, spoil] of [
       serverStopped = true;
       await navigate(page, url);
       await waitForState(page, 'reading');
-      expectEqual(JSON.stringify(await versionsShown(page)), JSON.stringify({ html: 1, css: 1, page: 1, program: 1 }),
-                  'the version shown offline');
+      expectEqual(await page.evaluate(versionShown), 1, 'the version shown offline');
       await typeDialogue(page);
       // Offline, the browser's own look for a new version of the service worker fails, and a
       // faulty new version is refused: neither is the page's problem.
@@ -453,19 +362,12 @@ await check('nginx: two copies under /a/ and /b/ of one site each work offline a
     for (const copy of ['a', 'b']) {
       await visitKept(page, address(copy));
     }
-    // Once /a/'s page has been closed more than 5 s, /b/'s worker looks for unused caches at its
-    // next navigation, twice 5 s apart.
-    await sleep(6000);
-    await page.goto(address('b'));
-    await waitForState(page, 'reading');
-    await sleep(6000);
     await withoutTheNetwork(page, server);
     serverStopped = true;
     for (const [copy, version] of [['a', 1], ['b', 2]]) {
       await navigate(page, address(copy));
       await waitForState(page, 'reading');
-      expectEqual(new Set(Object.values(await versionsShown(page))).size === 1 && (await versionsShown(page)).page, version,
-                  `the version /${copy}/ shows offline`);
+      expectEqual(await page.evaluate(versionShown), version, `the version /${copy}/ shows offline`);
       await typeDialogue(page);
     }
     expectEqual(problems.filter((problem) => !/service-worker\.js|Failed to load resource/.test(problem)).join('\n'), '',
@@ -532,21 +434,19 @@ await check('embedded in another origin\'s page, by the snippet for teachers: a 
 });
 
 // Learning platforms embed content in sandboxed frames: without allow-same-origin the page has
-// no origin, so its fetches need the server's CORS header, and it has no service worker. With
-// or without either, the dialogue runs, as WebAssembly where the .wasm can be fetched.
-for (const [sandbox, cors, build] of [
+// no origin and no service worker; an uploaded file is the one file, served as the platform
+// serves files. Either way the dialogue runs.
+for (const [sandbox, file] of [
   // Enter sends the line where the frame blocks forms too.
-  ['allow-scripts', false, 'javascript'],
-  ['allow-scripts allow-forms', false, 'javascript'],
-  ['allow-scripts allow-forms', true, 'webassembly'],
-  ['allow-scripts allow-forms allow-same-origin', false, 'webassembly'],
-  ['allow-scripts allow-forms allow-same-origin', true, 'webassembly'],
+  ['allow-scripts', ''],
+  ['allow-scripts allow-forms', ''],
+  ['allow-scripts allow-forms allow-same-origin', ''],
+  ['allow-scripts', 'somma-frazioni.html'],
 ]) {
-  const headers = cors ? { 'Access-Control-Allow-Origin': '*' } : {};
-  await check(`in a frame of another origin, sandbox="${sandbox}", ${cors ? 'with' : 'without'} CORS: a whole dialogue, as ${build}`, async () => {
-    const site = await serveFolder(pageFolder, subPath, { headers });
+  await check(`in a frame of another origin, sandbox="${sandbox}", ${file || 'the hosted page'}: a whole dialogue`, async () => {
+    const site = await serveFolder(pageFolder, subPath);
     const course = await coursePage(
-      `<iframe sandbox="${sandbox}" src="${site.url}" title="Somma di frazioni" width="700" height="450"></iframe>`);
+      `<iframe sandbox="${sandbox}" src="${site.url}${file}" title="Somma di frazioni" width="700" height="450"></iframe>`);
     const context = await browser.browser.createBrowserContext();
     try {
       const page = await context.newPage();
@@ -557,7 +457,6 @@ for (const [sandbox, cors, build] of [
       await page.keyboard.type('1 2\n1 3\n');
       await waitForState(frame, 'waiting-for-key');
       expectEqual(await output(frame), oneHalfPlusOneThird, "the program's bytes");
-      expectEqual(await frame.evaluate(() => window.sommaFrazioni.build), build, 'the build that runs');
       await page.keyboard.type('x');
       await waitForState(frame, 'ended');
     } finally {
@@ -568,9 +467,27 @@ for (const [sandbox, cors, build] of [
   });
 }
 
-// A slow school network (1 s latency, 10 kB/s): a note says the program is loading, no failure
-// shows meanwhile, and a line typed as soon as the input shows reaches the program.
-await check('a slow network: the loading note, never a failure, and a line typed while loading kept', async () => {
+// A site that sends Trusted Types' policy: the page's code hands no string to a sink that needs
+// a trusted value, so it runs, with no violation.
+await check('under a site\'s policy that requires Trusted Types: a whole dialogue, no violation', async () => {
+  const site = await serveFolder(pageFolder, subPath, { headers: { 'Content-Security-Policy': "require-trusted-types-for 'script'" } });
+  const context = await browser.browser.createBrowserContext();
+  try {
+    problems.length = 0;
+    const page = await newPage(context);
+    await page.goto(site.url);
+    await waitForState(page, 'reading');
+    await typeDialogue(page);
+    expectEqual(problems.join('\n'), '', 'problems');
+  } finally {
+    await context.close();
+    await site.close();
+  }
+});
+
+// A slow school network (1 s latency, 10 kB/s): while the file arrives, the note says the program
+// is starting, no failure shows meanwhile, and the dialogue runs once it has arrived.
+await check('a slow network: the starting note, never a failure, then the dialogue', async () => {
   const site = await serveFolder(pageFolder, subPath);
   const context = await browser.browser.createBrowserContext();
   try {
@@ -581,86 +498,89 @@ await check('a slow network: the loading note, never a failure, and a line typed
                       { offline: false, latency: 1000, downloadThroughput: 10000, uploadThroughput: 10000 });
     const seen = new Set();
     const look = () => page.evaluate(() => {
-      const shown = (id) => !document.getElementById(id).hidden;
-      return { state: document.documentElement.dataset.state, loading: shown('loading'), problem: shown('problem'),
-               line: shown('console') };
+      const shown = (id) => Boolean(document.getElementById(id)) && !document.getElementById(id).hidden;
+      return { state: document.documentElement.dataset.state, note: shown('loading'), problem: shown('problem') };
     }).catch(() => null);
     const started = Date.now();
     // Watched while it loads: the load itself is not awaited.
     const navigation = page.goto(site.url, { timeout: 180000 }).catch((error) => error);
-    let typed = false;
-    let last;
     for (;;) {
-      last = await look();
+      const last = await look();
       if (last) {
-        seen.add(`${last.state}${last.loading ? ' with the loading note' : ''}${last.problem ? ' WITH A FAILURE' : ''}`);
+        seen.add(`${last.state}${last.note ? ' with the starting note' : ''}${last.problem ? ' WITH A FAILURE' : ''}`);
         expectTrue(!last.problem, `a failure shows after ${Date.now() - started} ms: ${[...seen].join(', ')}`);
-        if (!typed && last.line && last.state === 'loading') {
-          await page.keyboard.type('1 2\n');
-          typed = true;
-        }
         if (last.state === 'reading' || last.state === 'failed') {
           break;
         }
       }
       expectTrue(Date.now() - started < 180000, `no dialogue after 180 s: ${[...seen].join(', ')}`);
-      await sleep(200);
+      await sleep(100);
     }
     console.log(`  the first prompt after ${Date.now() - started} ms; seen: ${[...seen].join(', ')}`);
     await navigation;
-    expectTrue(seen.has('loading with the loading note'), `no loading note: ${[...seen].join(', ')}`);
-    expectTrue(typed, 'the input line was not offered while the program loaded');
-    await page.keyboard.type('1 3\n');
-    await waitForState(page, 'waiting-for-key');
-    expectEqual(await output(page), oneHalfPlusOneThird, "the program's bytes");
-    expectEqual(await page.evaluate(() => document.getElementById('loading').hidden), true, 'the loading note stays');
+    expectTrue(seen.has('starting with the starting note'), `no starting note: ${[...seen].join(', ')}`);
+    await typeDialogue(page);
+    expectEqual(await page.evaluate(() => document.getElementById('loading').hidden), true, 'the starting note stays');
   } finally {
     await context.close();
     await site.close();
   }
 });
 
-// Where the page cannot start, it says why, in Italian, instead of showing nothing.
+// Where the page cannot start, it says why, in Italian, instead of showing nothing or a note
+// that never goes. Each case is the one file, served as a platform serves it, or as a browser
+// meets it; the message is the page's own text (where no script runs) or the first script's.
 const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-broken-'));
-// A site's policy that allows the page's own scripts, each by its address, and nothing else: not
-// WebAssembly, not the program as plain JavaScript.
-const onlyThePagesScripts = (url) => ({
-  'Content-Security-Policy': `script-src ${['browser-check.js', 'somma-frazioni.js', 'page.js'].map((name) => url + name).join(' ')}`,
-});
-for (const [name, prepare, open, expected, headers] of [
-  ['opened from the disk (file://)', () => copyPage(pageFolder, broken), () => `file://${broken}/index.html`, /file:\/\/.*server web/s],
-  ['without its .wasm', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'somma-frazioni.wasm')); },
-   null, /somma-frazioni\.wasm.*non si è caricato.*404/s],
-  ['without the program\'s script', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'somma-frazioni.js')); },
-   null, /somma-frazioni\.js.*non si è caricato/s],
-  ['without the page\'s script', () => { copyPage(pageFolder, broken); fs.rmSync(path.join(broken, 'page.js')); },
-   null, /page\.js.*non si è caricato.*copiata intera/s],
-  ['in a browser too old for the page\'s code', () => copyPage(pageFolder, broken), null, /troppo vecchio/],
-  ['in a browser that cannot read the page\'s script', () => {
-    copyPage(pageFolder, broken);
-    // Syntax newer than any engine reads, as ES2017 is to an older one.
-    fs.writeFileSync(path.join(broken, 'page.js'), 'const later = () => { return @@; };\n');
-  }, null, /troppo vecchio/],
-  ['where the site\'s policy forbids WebAssembly and the program as plain JavaScript', () => copyPage(pageFolder, broken),
-   null, /regole di sicurezza.*somma-frazioni-javascript\.js.*script-src/s, onlyThePagesScripts],
+const single = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
+const scriptAt = (index) => [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)][index];
+const cutInside = (index) => () => single.slice(0, scriptAt(index).index + Math.floor(scriptAt(index)[0].length / 2));
+const staticNote = /Avvio del programma.*JavaScript.*regole di sicurezza.*incompleto/s;
+// What the page's code needs of a browser, each as an older engine lacks it.
+const needs = [
+  ['Promise', () => { delete window.Promise; }],
+  ['Map', () => { delete window.Map; }],
+  ['TextDecoder', () => { delete window.TextDecoder; }],
+  ['TextEncoder', () => { delete window.TextEncoder; }],
+  ['requestAnimationFrame', () => { delete window.requestAnimationFrame; }],
+  ['performance', () => { delete window.performance; }],
+  ['performance.mark', () => { delete Performance.prototype.mark; }],
+  ['Element.prototype.append', () => { delete Element.prototype.append; }],
+  ['Object.assign', () => { delete Object.assign; }],
+];
+for (const [name, html, expected, { headers = {}, javascript = true, lacking = null } = {}] of [
+  ['with JavaScript off', () => single, staticNote, { javascript: false }],
+  ['where the site\'s policy forbids its inline scripts (script-src \'self\')', () => single, staticNote,
+   { headers: { 'Content-Security-Policy': "script-src 'self'" } }],
+  ['cut short in its first script', cutInside(0), staticNote],
+  ['cut short in the program', cutInside(1), /incompleto.*di nuovo, intero/s],
+  ['cut short in the page\'s script', cutInside(2), /incompleto.*di nuovo, intero/s],
+  ['in a browser that cannot read the page\'s script', () => single
+    // Syntax newer than any engine reads, as ES2017 is to an older one; the policy, which would
+    // refuse the changed script, left out.
+    .replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '')
+    .replace(scriptAt(2)[0], '<script>const later = () => { return @@; };</script>'), /troppo vecchio/],
+  ...needs.map(([need, remove]) => [`in a browser without ${need}`, () => single, /troppo vecchio/, { lacking: remove }]),
 ]) {
-  await check(`${name}: a message says what happened and what to do`, async () => {
-    prepare();
-    const site = await serveFolder(broken, subPath, { headers: headers ? headers(`http://127.0.0.1:*${subPath}`) : {} });
+  await check(`${name}: a message in Italian says what happened and what to do`, async () => {
+    fs.writeFileSync(path.join(broken, 'index.html'), html());
+    const site = await serveFolder(broken, subPath, { headers });
     const context = await browser.browser.createBrowserContext();
     try {
       const page = await context.newPage();
-      if (name.includes('too old')) {
-        // One of what the page's code needs, as an older engine lacks it.
-        await page.evaluateOnNewDocument(() => { delete Object.entries; });
+      await page.setJavaScriptEnabled(javascript);
+      if (lacking) {
+        await page.evaluateOnNewDocument(lacking);
       }
-      await page.goto(open ? open() : site.url);
-      const message = await eventually(() => page.evaluate(() => {
-        const problem = document.getElementById('problem');
-        return problem.checkVisibility({ visibilityProperty: true }) ? problem.textContent.replace(/\s+/g, ' ') : '';
-      }), (text) => text !== '', 'no message shows', 15000);
+      await page.goto(site.url);
+      // Read by the test's own world, whatever the page's scripts did or lacked.
+      const shownText = () => page.evaluate(() => [...document.querySelectorAll('#loading, #problem')]
+        .filter((element) => element.checkVisibility({ visibilityProperty: true }))
+        .map((element) => element.textContent.replace(/\s+/g, ' ')).join(' | '));
+      const message = await eventually(shownText, (text) => expected.test(text), 'no such message shows', 10000)
+        .catch(async () => `${await shownText()} (state ${await page.evaluate(() => document.documentElement.dataset.state)})`);
       expectTrue(expected.test(message), `the message: ${message}`);
-      expectTrue(await page.evaluate(() => document.getElementById('console').hidden), 'the console shows');
+      expectTrue(await page.evaluate(() => !document.getElementById('console') || document.getElementById('console').hidden),
+                 'the console shows');
     } finally {
       await context.close();
       await site.close();

@@ -1,8 +1,8 @@
 // The page's code held to the browsers it supports, as src/web/package.json declares them
-// (browserslist): page.js and the service worker at ES2017 syntax, the first script at ES5 (it
-// must run where nothing else does, to say so), every API they use checked against MDN's
-// compatibility data (eslint-plugin-compat), and the program's emscripten glue of both builds
-// parsed at ES2015.
+// (browserslist): the page's script, the hosted page's own and the service worker at ES2017
+// syntax, the first script at ES5 (it must run where nothing else does, to say so), every API
+// they use checked against MDN's compatibility data (eslint-plugin-compat); and every script as
+// the page's two HTML files hold it, minified, the program among them, parsed at its level.
 // Usage: node lint-page-code.mjs PAGE_FOLDER NPM_FOLDER
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -31,13 +31,14 @@ console.log(`targets (src/web/package.json), the oldest of each: ${Object.entrie
 
 const browserGlobals = Object.fromEntries(['window', 'self', 'document', 'navigator', 'location', 'performance',
   'fetch', 'caches', 'requestAnimationFrame', 'crypto', 'console', 'setTimeout', 'clearTimeout', 'URL', 'Request', 'Response',
-  'TextDecoder', 'TextEncoder', 'WebAssembly', 'KeyboardEvent', 'Promise', 'Set', 'Uint8Array', 'Element',
+  'TextDecoder', 'TextEncoder', 'KeyboardEvent', 'Promise', 'Set', 'Map', 'Uint8Array', 'Element', 'Event',
   'createSommaFrazioni'].map((name) => [name, 'readonly']));
 const atLevel = (files, level, syntaxRules) => ({
   files,
   languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: browserGlobals },
   plugins: { compat, 'es-x': esX },
-  settings: { browserslistOpts: { path: pageSource }, lintAllEsApis: true },
+  // Trusted Types: used only where the browser has them (keep-offline.js tests for them first).
+  settings: { browserslistOpts: { path: pageSource }, lintAllEsApis: true, polyfills: ['trustedTypes'] },
   rules: {
     ...syntaxRules,
     'compat/compat': 'error',
@@ -47,7 +48,7 @@ const atLevel = (files, level, syntaxRules) => ({
   ecmaLevel: level,
 });
 const levels = [
-  atLevel(['page.js', 'service-worker.js'], 'ES2017', esX.configs['flat/restrict-to-es2017'].rules),
+  atLevel(['page.js', 'keep-offline.js', 'service-worker.js'], 'ES2017', esX.configs['flat/restrict-to-es2017'].rules),
   atLevel(['browser-check.js'], 'ES5', esX.configs['flat/restrict-to-es5'].rules),
 ];
 const eslint = new ESLint({
@@ -56,10 +57,15 @@ const eslint = new ESLint({
   overrideConfig: levels.map(({ ecmaLevel, ...config }) => config),
 });
 
+// The page's scripts as written (the service worker as laid out), linted for their syntax and
+// the APIs they use.
+const sources = [...['browser-check.js', 'page.js', 'keep-offline.js'].map((name) => path.join(pageSource, name)),
+  path.join(pageFolder, 'service-worker.js')];
 let failures = 0;
-for (const { files, ecmaLevel } of levels) {
-  for (const result of await eslint.lintFiles(files)) {
-    const name = path.basename(result.filePath);
+for (const file of sources) {
+  const name = path.basename(file);
+  const { ecmaLevel } = levels.find((level) => level.files.includes(name));
+  for (const result of await eslint.lintText(fs.readFileSync(file, 'utf8'), { filePath: path.join(path.resolve(pageFolder), name) })) {
     if (result.messages.length === 0) {
       console.log(`ok: ${name} (${ecmaLevel} syntax, APIs of every target)`);
       continue;
@@ -71,15 +77,25 @@ for (const { files, ecmaLevel } of levels) {
   }
 }
 
-// The glue emscripten writes, as it stands: at ES2015, which every target parses.
-for (const name of ['somma-frazioni.js', 'somma-frazioni-javascript.js']) {
+// The scripts as the two HTML files hold them, minified: the first script, the program, the
+// page's script, and the hosted page's own; each parsed at the level its engines read.
+const inlineScripts = (name) => [...fs.readFileSync(path.join(pageFolder, name), 'utf8')
+  .matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
+const single = inlineScripts('somma-frazioni.html');
+const hosted = inlineScripts('index.html');
+if (single.length !== 3 || hosted.length !== 4 || hosted.slice(0, 3).join() !== single.join()) {
+  failures += 1;
+  console.log(`FAILED: the two files' scripts are not the page's three, and the hosted page's one more: ${single.length}, ${hosted.length}`);
+}
+for (const [name, text, level] of [['the first script', hosted[0], 5], ['the program', hosted[1], 2015],
+  ["the page's script", hosted[2], 2017], ["the hosted page's script", hosted[3], 2017]]) {
   try {
-    acorn.parse(fs.readFileSync(path.join(pageFolder, name), 'utf8'), { ecmaVersion: 2015, sourceType: 'script' });
-    console.log(`ok: ${name} parses at ES2015`);
+    acorn.parse(text || '', { ecmaVersion: level, sourceType: 'script' });
+    console.log(`ok: ${name}, as the files hold it, parses at ES${level === 5 ? 5 : level}`);
   } catch (error) {
     failures += 1;
-    console.log(`FAILED: ${name} does not parse at ES2015: ${error.message}`);
+    console.log(`FAILED: ${name}, as the files hold it, does not parse at ES${level}: ${error.message}`);
   }
 }
-console.log(failures === 0 ? 'the page\'s code holds to its targets' : `${failures} files fail their targets`);
+console.log(failures === 0 ? 'the page\'s code holds to its targets' : `${failures} scripts fail their targets`);
 process.exit(failures === 0 ? 0 : 1);

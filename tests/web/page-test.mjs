@@ -5,35 +5,33 @@
 // methods do, pastes, and is checked for the accessibility tree, narrow and zoomed screens,
 // offline use, a very long line, the final key's burst and the page's security policy.
 // Each check prints its name; any failure makes the run fail.
-// Under a condition the page meets on some devices, the same dialogue runs through the program
-// as plain JavaScript: --without-webassembly (an engine that cannot run WebAssembly: the whole
-// table, and offline in Chromium), --under-script-src-self (a site's policy that forbids
-// WebAssembly, as engines before 'wasm-unsafe-eval' apply the page's own; WebKit, which lets
-// the page's keyword override the site's, is served the page without it). Without a
-// condition, the program runs as WebAssembly and the JavaScript build is never fetched.
+// Under a condition the page meets on some devices, a dialogue, its edits and a fresh start:
+// --from-disk (the one file, somma-frazioni.html, opened as file://, as from a USB stick or an
+// e-mail), --without-webassembly (an engine that cannot run WebAssembly, which the page never
+// needs).
 // Usage: node page-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON [PICTURE] [--CONDITION]
 import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
 import { checker, eventually, expectEqual, expectTrue, output, resultRead, sleep, state, waitForState } from './checks.mjs';
 
 const conditionArgument = process.argv.slice(2).find((argument) => argument.startsWith('--'));
 const condition = conditionArgument ? conditionArgument.slice(2) : 'plain';
-if (!['plain', 'without-webassembly', 'under-script-src-self'].includes(condition)) {
+if (!['plain', 'from-disk', 'without-webassembly'].includes(condition)) {
   throw new Error(`no condition ${conditionArgument}`);
 }
 const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2).filter((argument) => !argument.startsWith('--'));
-const expectedBuild = condition === 'plain' ? 'webassembly' : 'javascript';
 // The dialogue's texts and cases, as every suite expects them; and the page's own line.
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const { pausePrompt, resultText, title, firstPrompt } = texts;
 const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
 
-const site = condition === 'under-script-src-self'
-  ? await serveFolder(pageFolder, undefined, {
-    headers: { 'Content-Security-Policy': "script-src 'self'" },
-    html: (text) => (engine === 'webkit' ? text.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '') : text),
-  })
+// From a disk there is no server: nothing is served, and the page's origin is the file's.
+const site = condition === 'from-disk'
+  ? { url: pathToFileURL(path.resolve(pageFolder, 'somma-frazioni.html')).href, origin: 'file://', served: [],
+      close: async () => {} }
   : await serveFolder(pageFolder);
 const browser = await launch(engine, npmFolder, { withoutWebAssembly: condition === 'without-webassembly' });
 
@@ -163,8 +161,8 @@ await check('one half plus one third, typed: the program\'s bytes and the screen
   expectEqual(await output(driver), `${title}\n${firstPrompt}`, "the fresh dialogue's bytes");
 });
 
-// The whole table where the program runs in each build; one dialogue is enough under a policy.
-for (const dialogueCase of condition === 'under-script-src-self' ? [] : cases) {
+// The whole table on the hosted page; one dialogue is enough under a condition.
+for (const dialogueCase of condition === 'plain' ? cases : []) {
   await check(`dialogue case ${dialogueCase.name}`, async () => {
     await typeInput(driver, dialogueCase.input);
     await waitForState(driver, 'waiting-for-key');
@@ -716,17 +714,17 @@ if (engine === 'chromium' && condition === 'plain') {
     expectEqual(names.filter((name) => english.test(name)).join(' | '), '', 'English names');
   });
 
-  await check('the .wasm is asked for while the HTML is read, before page.js has arrived, and fetched once', async () => {
+  await check('nothing is asked of the server before the first prompt but the page itself', async () => {
+    const before = site.served.length;
     await page.reload();
     await waitForState(driver, 'reading');
-    const timing = await page.evaluate(() => {
-      const entries = performance.getEntriesByType('resource');
-      const named = (name) => entries.filter((entry) => new URL(entry.name).pathname.endsWith(`/${name}`));
-      return { wasm: named('somma-frazioni.wasm').map((entry) => entry.startTime),
-               pageScriptEnd: named('page.js').map((entry) => entry.responseEnd) };
+    const asked = await page.evaluate(() => {
+      const prompt = performance.getEntriesByName('somma-first-prompt')[0].startTime;
+      return performance.getEntriesByType('resource').filter((entry) => entry.startTime < prompt).map((entry) => entry.name);
     });
-    expectEqual(timing.wasm.length, 1, `the .wasm's fetches (${JSON.stringify(timing)})`);
-    expectTrue(timing.wasm[0] < timing.pageScriptEnd[0], `the .wasm was asked for only after page.js had arrived: ${JSON.stringify(timing)}`);
+    expectEqual(asked.join(', '), '', 'the requests before the first prompt');
+    expectEqual(site.served.slice(before).filter((served) => !served.endsWith('/manifest.webmanifest')
+      && !served.endsWith('/service-worker.js')).join(', '), new URL(site.url).pathname, 'what the server was asked for');
   });
 
   await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
@@ -748,7 +746,7 @@ if (engine === 'chromium' && condition === 'plain') {
     expectEqual(JSON.stringify(installabilityErrors), '[]', 'installability errors');
   });
 
-  await check('the security policy: no inline script, no script of another origin', async () => {
+  await check('the security policy: no inline script but the page\'s own, no script of another origin', async () => {
     const elsewhere = await serveFolder(pageFolder, '/');
     const before = problems.length;
     try {
@@ -845,15 +843,16 @@ if (engine === 'chromium' && condition === 'plain') {
       }
       const again = [...asked].filter(([, count]) => count > 1).map(([pathname, count]) => `${pathname} ×${count}`);
       expectEqual(again.join(', '), '', 'files downloaded more than once');
-      expectTrue(asked.has(`${new URL(site.url).pathname}somma-frazioni.wasm`), `the files downloaded: ${[...asked.keys()]}`);
+      expectTrue(asked.has(new URL(site.url).pathname) && asked.has(`${new URL(site.url).pathname}manifest.webmanifest`),
+                 `the files downloaded: ${[...asked.keys()]}`);
     } finally {
       await context.close();
     }
   });
 }
 
-// Offline, in either build.
-if (engine === 'chromium' && condition !== 'under-script-src-self') {
+// Offline, once the service worker has kept the page.
+if (engine === 'chromium' && condition !== 'from-disk') {
   await check('offline, once visited: the page loads and answers with no server', async () => {
     expectTrue(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
                                                        new Promise((resolve) => setTimeout(() => resolve(false), 20000))])),
@@ -866,11 +865,6 @@ if (engine === 'chromium' && condition !== 'under-script-src-self') {
     await eventually(() => page.evaluate(() => performance.getEntriesByType('resource')
       .filter((entry) => entry.name.endsWith('/service-worker.js')).length), (count) => count > 0, 'no look for a new version');
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) => registration.update()));
-    // A device that runs the JavaScript build has had it kept too.
-    if (expectedBuild === 'javascript') {
-      await eventually(() => page.evaluate(async () => (await caches.match('somma-frazioni-javascript.js', { ignoreSearch: true })) !== undefined),
-                       (kept) => kept, 'the service worker did not keep the JavaScript build');
-    }
     await site.close();
     await page.setOfflineMode(true);
     const online = problems.length;
@@ -881,7 +875,6 @@ if (engine === 'chromium' && condition !== 'under-script-src-self') {
     await waitForState(driver, 'waiting-for-key');
     await waitForScreen(driver, oneHalfPlusOneThird, 'the screen offline');
     expectEqual(site.served.length, before, 'requests reached the server offline');
-    expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs offline');
     // Offline, the browser's own look for a new version of the service worker fails, as it
     // must; nothing else may.
     const offlineProblems = problems.splice(online);
@@ -889,17 +882,13 @@ if (engine === 'chromium' && condition !== 'under-script-src-self') {
                 'problems offline');
   });
 
+}
+
+if (engine === 'chromium') {
   await check('no console error, no Content-Security-Policy violation, no request elsewhere', async () => {
     expectEqual(problems.join('\n'), '', 'problems');
   });
 }
-
-// Last, once the service worker has kept what it keeps.
-await check(`the program runs as ${expectedBuild}, and its JavaScript build is fetched only where it runs`, async () => {
-  expectEqual(await driver.evaluate(() => window.sommaFrazioni.build), expectedBuild, 'the build that runs');
-  const fetched = site.served.filter((served) => served.endsWith('/somma-frazioni-javascript.js'));
-  expectEqual(fetched.length > 0, expectedBuild === 'javascript', `the JavaScript build's fetches: ${fetched.length}`);
-});
 
 await browser.close();
 await site.close();

@@ -20,10 +20,17 @@ export function fileServed(folder, prefix, pathname) {
 
 // Resolves with { server, origin, url, served, close }: url is the page's address, and served
 // lists the paths asked for, in order. Options: headers, sent with every file (a site's policy,
-// CORS); html, a function that rewrites the HTML as it is served.
-export async function serveFolder(folder, prefix = '/scuola/somma/', { headers = {}, html = (text) => text } = {}) {
+// CORS); html, a function that rewrites the HTML as it is served; reachable, a function that
+// says whether the site can be reached now (when not, each connection is cut, as a network
+// gone cuts it).
+export async function serveFolder(folder, prefix = '/scuola/somma/',
+                                  { headers = {}, html = (text) => text, reachable = () => true } = {}) {
   const served = [];
   const server = http.createServer((request, response) => {
+    if (!reachable()) {
+      request.socket.destroy();
+      return;
+    }
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
     served.push(pathname);
     if (`${pathname}/` === prefix) {
