@@ -9,7 +9,7 @@
 #    CPU count and kernel personality, on a file system that shuffles directory order
 #    (disorderfs). Every artifact must be the same bytes. So must the Debian packages rebuilt
 #    from the .dsc alone in a third folder (nocheck), and the Windows zips and installers and the
-#    page's zip that the presets made in the folders given (the windows-x86 and windows-x64
+#    page's zip and its one file that the presets made in the folders given (the windows-x86 and windows-x64
 #    presets, and web-tests, whose page the suite tested), with nothing set by hand: what was
 #    tested is what is released.
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
@@ -45,7 +45,7 @@ step() { # Usage: step TITLE (an empty TITLE ends the last step)
     step_title=$1 step_started=$SECONDS
     [[ -z $1 ]] || echo "--- $1"
 }
-artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi')
+artifacts=(SHA256SUMS '*.dsc' '*.tar.xz' '*.deb' '*.zip' '*.msi' '*.html')
 clone_at_revision() { # Usage: clone_at_revision FOLDER (a clone of the commit checked)
     git clone --quiet "$repository" "$1"
     git -C "$1" checkout --quiet "$revision"
@@ -91,7 +91,7 @@ cat "$dist/SHA256SUMS"
 step "the Windows programs and the page as the presets made them"
 for folder in "${preset_folders[@]}"; do
     made=0
-    for file in "$folder"/somma-frazioni-*.{zip,msi}; do
+    for file in "$folder"/somma-frazioni-*.{zip,msi,html}; do
         [[ -e $file ]] || continue
         made=1
         if cmp "$dist/$(basename "$file")" "$file"; then

@@ -38,9 +38,9 @@ function loadPuppeteer(npmFolder) {
   return createRequire(path.resolve(npmFolder, 'package.json'))('puppeteer-core');
 }
 
-// Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly }) → { driver, close }
+// Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly, arguments }) → { driver, close }
 // withoutWebAssembly: the engine as one that cannot run WebAssembly (Chromium without its JIT,
-// Firefox with WebAssembly turned off).
+// Firefox with WebAssembly turned off); arguments: Chromium's own, besides the suite's.
 export async function launch(engine, npmFolder, options = {}) {
   if (!fs.existsSync(executables[engine])) {
     throw new Error(`${engine} is not installed (${executables[engine]})`);
@@ -55,7 +55,7 @@ export async function launch(engine, npmFolder, options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `somma-${engine}-`));
   const browser = await puppeteer.launch(engine === 'chromium'
     ? { executablePath: executables.chromium, headless: true, userDataDir: profile,
-        args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : [])] }
+        args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : []), ...(options.arguments ?? [])] }
     : { browser: 'firefox', executablePath: executables.firefox, headless: true, userDataDir: profile,
         protocolTimeout: 120000,
         extraPrefsFirefox: options.withoutWebAssembly ? { 'javascript.options.wasm': false } : {} });

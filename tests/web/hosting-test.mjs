@@ -62,7 +62,8 @@ function copyPage(from, to) {
 // The three servers, each started on a free port with its own defaults: nginx with Debian's
 // /etc/nginx/mime.types, as its default configuration includes it.
 const servers = {
-  async nginx(site) {
+  // serverLines: directives for its server block, besides the defaults.
+  async nginx(site, serverLines = '') {
     const port = await freePort();
     const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-nginx-'));
     fs.writeFileSync(path.join(prefix, 'nginx.conf'), `
@@ -84,6 +85,7 @@ http {
         listen 127.0.0.1:${port};
         root ${site};
         index index.html;
+        ${serverLines}
     }
 }
 `);
@@ -297,6 +299,45 @@ const newWorkerOutcome = (page) => page.evaluate(async () => {
     ended();
   });
 });
+// A school's server in plain http, at a name of its own: no secure context, so no service worker,
+// and an update arrives as the HTTP cache allows. With the header LEGGIMI.txt gives for it, the
+// next visit shows the new version; with the server's defaults, the browser's heuristic
+// freshness may keep the old one a while (reported).
+const leggimi = fs.readFileSync(path.join(pageFolder, 'LEGGIMI.txt'), 'utf8');
+const noCache = leggimi.match(/\(con nginx: ([^)]*)\)/)?.[1];
+const plainHttp = await launch('chromium', npmFolder, { arguments: ['--host-resolver-rules=MAP scuola.test 127.0.0.1'] });
+for (const [setting, serverLines] of [['its defaults', ''], [`LEGGIMI.txt's ${noCache}`, noCache]]) {
+  await check(`nginx in plain http, with ${setting}: no service worker, and the update as the HTTP cache allows`, async () => {
+    expectTrue(Boolean(noCache), 'LEGGIMI.txt gives no nginx setting for plain http');
+    const site = siteWithPage(pageFolder);
+    const server = await servers.nginx(site, serverLines);
+    const context = await plainHttp.browser.createBrowserContext();
+    const url = `http://scuola.test:${server.port}${subPath}`;
+    try {
+      const page = await newPage(context);
+      await navigate(page, url);
+      await waitForState(page, 'reading');
+      expectEqual(await page.evaluate(() => window.isSecureContext || 'serviceWorker' in navigator), false,
+                  'a secure context, or a service worker');
+      copyPage(nextVersion, path.join(site, subPath));
+      const visitor = await newPage(context);
+      await navigate(visitor, url);
+      await waitForState(visitor, 'reading');
+      const shown = await visitor.evaluate(versionShown);
+      console.log(`  with ${setting}, the next visit showed version ${shown} of 2`);
+      if (serverLines !== '') {
+        expectEqual(shown, 2, 'the version the next visit shows');
+      }
+      await typeDialogue(visitor);
+    } finally {
+      await context.close();
+      server.stop();
+      fs.rmSync(site, { recursive: true, force: true });
+    }
+  });
+}
+await plainHttp.close();
+
 // The names of the caches of the page's versions.
 const versionCaches = (page) => page.evaluate(() => caches.keys());
 
