@@ -113,7 +113,9 @@ async function firstAndLater(browser, site, folder) {
            firstVisitPaths };
 }
 
-const sites = { page: await serveFolder(pageFolder), floor: await serveFolder(floorFolder) };
+// Served compressed, as the size of a transfer is (nginx's defaults compress HTML).
+const sites = { page: await serveFolder(pageFolder, undefined, { compress: true }),
+                floor: await serveFolder(floorFolder, undefined, { compress: true }) };
 const folders = { page: pageFolder, floor: floorFolder };
 const kinds = ['first', 'later', 'firstCpu', 'laterCpu', 'firstVisit', 'noWasm', 'noWasmCpu'];
 const measures = Object.fromEntries(Object.keys(sites).map((name) => [name, Object.fromEntries(kinds.map((kind) => [kind, []]))]));

@@ -629,9 +629,10 @@ if (engine === 'chromium' && condition === 'plain') {
     await waitForState(driver, 'waiting-for-key');
     console.log(`  answered ${Date.now() - started} ms after the paste`);
     expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
-    await waitForScreen(driver, (text) => text.startsWith(`${title}\n${firstPrompt}1 2\n1 3\n0 1\n`) &&
-      text.includes('\n… [800 righe non mostrate] …\n') && text.endsWith(`997 998\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`),
-    'the transcript of the paste');
+    // The first and the last 100 lines, and between them how many are left out.
+    const shown = [...lines.slice(0, 100), '… [800 righe non mostrate] …', ...lines.slice(-100)].join('\n');
+    await waitForScreen(driver, `${title}\n${firstPrompt}${shown}\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`,
+                        'the transcript of the paste');
     await endAndStartAgain(driver);
   });
 
@@ -783,6 +784,12 @@ if (engine === 'chromium' && condition === 'plain') {
     expectEqual(await output(driver), cases.find((c) => c.name === 'above_range_first_fails_the_rest').dialogue + pausePrompt,
                 "the program's bytes");
     console.log(`  answered after ${Date.now() - started} ms`);
+    // The line's first and last thousand characters, and between them how many are left out.
+    const line = `${'9'.repeat(400000)} 1`;
+    const shown = `${line.slice(0, 1000)} … [${line.length - 2000} caratteri non mostrati] … ${line.slice(-1000)}`;
+    const beforeTheLine = `${title}\n${firstPrompt}`;
+    await waitForScreen(driver, `${beforeTheLine}${shown}\n${(await output(driver)).slice(beforeTheLine.length)}`,
+                        'the transcript of the long line');
     await endAndStartAgain(driver);
   });
 

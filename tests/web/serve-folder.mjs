@@ -3,6 +3,7 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -22,9 +23,10 @@ export function fileServed(folder, prefix, pathname) {
 // lists the paths asked for, in order. Options: headers, sent with every file (a site's policy,
 // CORS); html, a function that rewrites the HTML as it is served; reachable, a function that
 // says whether the site can be reached now (when not, each connection is cut, as a network
-// gone cuts it).
+// gone cuts it); compress, whether files go compressed (gzip) to a browser that takes it, as
+// a server configured for it sends them.
 export async function serveFolder(folder, prefix = '/scuola/somma/',
-                                  { headers = {}, html = (text) => text, reachable = () => true } = {}) {
+                                  { headers = {}, html = (text) => text, reachable = () => true, compress = false } = {}) {
   const served = [];
   const server = http.createServer((request, response) => {
     if (!reachable()) {
@@ -42,8 +44,11 @@ export async function serveFolder(folder, prefix = '/scuola/somma/',
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(path.extname(file) === '.html' ? html(fs.readFileSync(file, 'utf8')) : fs.readFileSync(file));
+    const body = path.extname(file) === '.html' ? Buffer.from(html(fs.readFileSync(file, 'utf8'))) : fs.readFileSync(file);
+    const gzip = compress && /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                              ...(gzip ? { 'Content-Encoding': 'gzip' } : {}) });
+    response.end(gzip ? zlib.gzipSync(body, { level: 9 }) : body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
