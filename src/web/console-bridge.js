@@ -1,4 +1,4 @@
-// The contract between the program (compiled to JavaScript) and the page that runs it. The page gives the
+// The contract between the program and the page that runs it. The page gives the
 // module factory one object, `consoleHost`, with the three things the program needs of a console:
 //
 //   writeBytes(fd, bytes)   takes what the program writes on standard output (fd 1) or standard
