@@ -46,9 +46,7 @@ public:
 
     TextReader& operator>>(std::int32_t& value);
 
-    // As a stream's good(), fail() and eof(): whether the reads so far found what they read.
-    explicit operator bool() const { return !failed_; }
-    bool operator!() const { return failed_; }
+    // As a stream's fail() and eof(): whether a read found no number, or the end of input.
     bool fail() const { return failed_; }
     bool eof() const { return atEnd_; }
 
