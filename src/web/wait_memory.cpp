@@ -1,0 +1,60 @@
+// The page's program allocates nothing of its own: the only blocks it asks for are the ones
+// emscripten's Asyncify takes each time the program suspends (a read, the final wait) and gives
+// back when it resumes, one at a time. So its C library's general allocator, a twelfth of the
+// page's download, gives way to a stack of blocks in a fixed arena: malloc takes from the top,
+// free marks a block given back, and every given-back block at the top returns to the arena. A
+// block given back below another stays until those above it are given back too, so any order of
+// frees is correct; the waits' own order frees each block at once.
+#include <cstddef>
+#include <new>
+
+namespace {
+
+// Each block starts with its header; both are aligned for any object.
+constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+struct alignas(kAlignment) BlockHeader {
+    std::size_t size;        // the whole block's, header included, a multiple of kAlignment
+    std::size_t belowSize;   // the size of the block just below, 0 for the first
+    bool givenBack;
+};
+
+// A wait's block is about 4 kB: the arena holds several at once.
+alignas(kAlignment) unsigned char arena[64 * 1024];
+std::size_t top = 0;      // the arena's bytes in use, from its start
+std::size_t topSize = 0;  // the size of the block at the top, 0 when there is none
+
+BlockHeader* headerAt(std::size_t offset) {
+    return reinterpret_cast<BlockHeader*>(arena + offset);
+}
+
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) {
+    // Rounded up to the alignment with the header added; too large a size for the arena is
+    // refused before any arithmetic could wrap.
+    if (size > sizeof arena) {
+        return nullptr;
+    }
+    const std::size_t blockSize = sizeof(BlockHeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
+    if (blockSize > sizeof arena - top) {
+        return nullptr;
+    }
+    BlockHeader* header = new (arena + top) BlockHeader{blockSize, topSize, false};
+    top += blockSize;
+    topSize = blockSize;
+    return header + 1;
+}
+
+extern "C" void free(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    static_cast<BlockHeader*>(block)[-1].givenBack = true;
+    // Every given-back block at the top returns to the arena.
+    while (topSize != 0 && headerAt(top - topSize)->givenBack) {
+        const std::size_t below = headerAt(top - topSize)->belowSize;
+        top -= topSize;
+        topSize = below;
+    }
+}
