@@ -24,8 +24,9 @@ alignas(kAlignment) unsigned char arena[64 * 1024];
 std::size_t top = 0;      // the arena's bytes in use, from its start
 std::size_t topSize = 0;  // the size of the block at the top, 0 when there is none
 
+// The header of the block that starts offset bytes into the arena.
 BlockHeader* headerAt(std::size_t offset) {
-    return reinterpret_cast<BlockHeader*>(arena + offset);
+    return std::launder(reinterpret_cast<BlockHeader*>(arena + offset));
 }
 
 }  // namespace
@@ -40,17 +41,19 @@ extern "C" void* malloc(std::size_t size) {
     if (blockSize > sizeof arena - top) {
         return nullptr;
     }
-    BlockHeader* header = new (arena + top) BlockHeader{blockSize, topSize, false};
+    new (arena + top) BlockHeader{blockSize, topSize, false};
+    void* block = arena + top + sizeof(BlockHeader);
     top += blockSize;
     topSize = blockSize;
-    return header + 1;
+    return block;
 }
 
 extern "C" void free(void* block) {
     if (block == nullptr) {
         return;
     }
-    static_cast<BlockHeader*>(block)[-1].givenBack = true;
+    const auto start = static_cast<std::size_t>(static_cast<unsigned char*>(block) - arena);
+    headerAt(start - sizeof(BlockHeader))->givenBack = true;
     // Every given-back block at the top returns to the arena.
     while (topSize != 0 && headerAt(top - topSize)->givenBack) {
         const std::size_t below = headerAt(top - topSize)->belowSize;
