@@ -13,12 +13,14 @@
 Every file carries the release's time (RELEASE_TIME), so that the folder zips the same bytes.
 A pupil's device downloads the code as small as it can be: the comments of the HTML and the
 style are for the page's developers and are left out, and every script, the program's too, is
-minified by terser (Debian's; NODE, the Node.js that runs it), to the syntax its engines read.
+minified by terser (Debian's, in the Node.js module folder TERSER_FOLDER; NODE, the Node.js
+that runs it), to the syntax its engines read.
 
-Usage: lay-web-page.py SOURCE PROGRAM ICON PAGE VERSION RELEASE_TIME NODE
+Usage: lay-web-page.py SOURCE PROGRAM ICON PAGE VERSION RELEASE_TIME NODE TERSER_FOLDER
 """
 import base64
 import hashlib
+import json
 import os
 import re
 import subprocess
@@ -57,11 +59,12 @@ def without_comments(text, kind):
     return re.sub(r'(^|\n)[ \t]*//[^\n]*', '', text).lstrip('\n')
 
 
-def minified(node, text, ecma):
-    """The script as terser minifies it, written at the given ECMAScript level (5, 2015, 2017)."""
-    environment = dict(os.environ, NODE_PATH='/usr/share/nodejs')
-    return subprocess.run([node, '-e', MINIFY, str(ecma)], input=text, capture_output=True, text=True, check=True,
-                          env=environment).stdout
+def minifier(node, terser_folder):
+    """A function that returns a script as terser minifies it, written at the given ECMAScript
+    level (5, 2015, 2017)."""
+    environment = dict(os.environ, NODE_PATH=terser_folder)
+    return lambda text, ecma: subprocess.run([node, '-e', MINIFY, str(ecma)], input=text, capture_output=True,
+                                             text=True, check=True, env=environment).stdout
 
 
 def digest(text):
@@ -94,14 +97,15 @@ def page(template, style, scripts, icon, hosted_head):
     return re.sub(r'@([A-Z_]+)@', lambda match: values[match.group(1)], template)
 
 
-def main(source, program, icon_file, folder, version, release_time, node):
+def main(source, program, icon_file, folder, version, release_time, node, terser_folder):
+    minified = minifier(node, terser_folder)
     template = without_comments(read(os.path.join(source, 'page.html.in')), 'html')
     style = inline(without_comments(read(os.path.join(source, 'page.css')), 'css'), 'style')
     # The first script at ES5, as it must run where nothing else does; the program as emscripten
     # writes it, at ES2015; the page's own at ES2017.
-    scripts = [inline(minified(node, read(path), ecma), 'script') for path, ecma in (
+    scripts = [inline(minified(read(path), ecma), 'script') for path, ecma in (
         (os.path.join(source, 'browser-check.js'), 5), (program, 2015), (os.path.join(source, 'page.js'), 2017))]
-    offline = inline(minified(node, read(os.path.join(source, 'keep-offline.js')), 2017), 'script')
+    offline = inline(minified(read(os.path.join(source, 'keep-offline.js')), 2017), 'script')
     icon = re.sub(r'\s*\n\s*', ' ', read(icon_file)).strip()
 
     write(os.path.join(folder, 'somma-frazioni.html'), page(template, style, scripts, icon, ''))
@@ -109,11 +113,13 @@ def main(source, program, icon_file, folder, version, release_time, node):
                    '\n  <link rel="manifest" href="manifest.webmanifest">')
     write(os.path.join(folder, 'index.html'), page(template, style, scripts + [offline], icon, hosted_head))
     write(os.path.join(folder, 'icon.svg'), read(icon_file))
-    write(os.path.join(folder, 'manifest.webmanifest'), read(os.path.join(source, 'manifest.webmanifest.in')))
+    manifest = read(os.path.join(source, 'manifest.webmanifest.in'))
+    write(os.path.join(folder, 'manifest.webmanifest'), manifest)
 
-    # The service worker keeps the hosted page's files, each with its SHA-256; the cache's name
-    # changes whenever any of them does.
-    kept = ['icon-192.png', 'icon-512.png', 'icon.svg', 'index.html', 'manifest.webmanifest']
+    # The service worker keeps the hosted page's files (the page, its manifest and the icons the
+    # manifest names), each with its SHA-256; the cache's name changes whenever any of them does.
+    icons = [icon['src'] for icon in json.loads(manifest)['icons']]
+    kept = sorted(['index.html', 'manifest.webmanifest', *icons])
     sums = []
     for name in kept:
         with open(os.path.join(folder, name), 'rb') as file:

@@ -25,7 +25,7 @@ add_custom_command(
     COMMAND ${RSVG_CONVERT} --width 512 --height 512 --output ${SOMMA_WEB_PAGE}/icon-512.png ${icon_source}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.py ${web_source}
             $<TARGET_FILE:somma-frazioni> ${icon_source} ${SOMMA_WEB_PAGE} ${PROJECT_VERSION} ${SOMMA_RELEASE_TIME}
-            ${SOMMA_NODE}
+            ${SOMMA_NODE} ${SOMMA_TERSER_FOLDER}
     COMMAND ${CMAKE_COMMAND} -E copy ${SOMMA_WEB_PAGE}/somma-frazioni.html ${SOMMA_WEB_FILE}
     COMMAND touch --date=@${SOMMA_RELEASE_TIME} ${SOMMA_WEB_FILE}
     COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}

@@ -31,6 +31,7 @@
   function failed() {
     return root.getAttribute('data-state') === 'failed';
   }
+  // Started, or already failed.
   function started() {
     return root.getAttribute('data-state') !== 'starting';
   }
@@ -45,7 +46,7 @@
     }
   });
   document.addEventListener('DOMContentLoaded', function () {
-    if (started() || failed()) {
+    if (started()) {
       return;
     }
     if (!byId('end-of-file')) {

@@ -13,9 +13,9 @@ namespace {
 // Each block starts with its header; both are aligned for any object.
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
 
+// A block's size, header included, is a multiple of kAlignment; the top block's is topSize.
 struct alignas(kAlignment) BlockHeader {
-    std::size_t size;        // the whole block's, header included, a multiple of kAlignment
-    std::size_t belowSize;   // the size of the block just below, 0 for the first
+    std::size_t belowSize;  // the size of the block just below, 0 for the first
     bool givenBack;
 };
 
@@ -41,7 +41,7 @@ extern "C" void* malloc(std::size_t size) {
     if (blockSize > sizeof arena - top) {
         return nullptr;
     }
-    new (arena + top) BlockHeader{blockSize, topSize, false};
+    new (arena + top) BlockHeader{topSize, false};
     void* block = arena + top + sizeof(BlockHeader);
     top += blockSize;
     topSize = blockSize;

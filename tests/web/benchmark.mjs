@@ -19,6 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch } from './browsers.mjs';
+import { keepPageAsItIs } from './next-version.mjs';
 import { fileServed, serveFolder } from './serve-folder.mjs';
 
 const [pageFolder, npmFolder, casesFile, roundsArgument] = process.argv.slice(2);
@@ -55,10 +56,7 @@ for (const name of ['index.html', 'somma-frazioni.html']) {
   const file = path.join(floorFolder, name);
   fs.writeFileSync(file, floorOf(fs.readFileSync(file, 'utf8')));
 }
-const floorPage = fs.readFileSync(path.join(floorFolder, 'index.html'));
-const workerFile = path.join(floorFolder, 'service-worker.js');
-fs.writeFileSync(workerFile, fs.readFileSync(workerFile, 'utf8')
-  .replace(/\{ name: '\.\/', sha256: '[0-9a-f]+' \}/, `{ name: './', sha256: '${crypto.createHash('sha256').update(floorPage).digest('hex')}' }`));
+keepPageAsItIs(floorFolder);
 
 const gzipSize = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 

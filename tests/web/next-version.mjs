@@ -1,21 +1,27 @@
-// The hosted page's next version, as a build of changed sources lays it out in its folder: the
-// page changed (a mark in its head), and the service worker's digest of it and its cache's name
-// made again, so that the browser sees a new worker.
+// The hosted page changed in its folder, as a build of changed sources lays it out: the service
+// worker's digest of the page made again, and, for a next version, its cache's name too, so that
+// the browser sees a new worker.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-export const nextVersionMark = '<meta name="somma-version" content="2">';
-
-export function makeNextVersion(folder) {
-  const page = path.join(folder, 'index.html');
-  const html = fs.readFileSync(page, 'utf8').replace('</head>', `${nextVersionMark}\n</head>`);
-  fs.writeFileSync(page, html);
-  const sha256 = crypto.createHash('sha256').update(html).digest('hex');
+// The service worker made to keep the folder's index.html as it now is; a cache name of its own
+// for a version that is not the build's (suffix).
+export function keepPageAsItIs(folder, suffix = '') {
+  const sha256 = crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, 'index.html'))).digest('hex');
   const workerFile = path.join(folder, 'service-worker.js');
   fs.writeFileSync(workerFile, fs.readFileSync(workerFile, 'utf8')
     .replace(/\{ name: '\.\/', sha256: '[0-9a-f]+' \}/, `{ name: './', sha256: '${sha256}' }`)
-    .replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, '$1-next`'));
+    .replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, `$1${suffix}\``));
+}
+
+export const nextVersionMark = '<meta name="somma-version" content="2">';
+
+// The next version: the page marked in its head.
+export function makeNextVersion(folder) {
+  const page = path.join(folder, 'index.html');
+  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('</head>', `${nextVersionMark}\n</head>`));
+  keepPageAsItIs(folder, '-next');
 }
 
 // Which version a page shows (run in the page): 2 for the next one, else 1.
