@@ -3,9 +3,20 @@
 # (SOMMA_WEB_PAGE): the same page as index.html with its web app manifest, icons and service
 # worker, the one file too, and a short Italian text for teachers (cmake/lay-web-page.py).
 # It is made from this source alone: no package is downloaded.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)  # Debian package librsvg2-bin
-find_program(SOMMA_NODE node REQUIRED)           # which emscripten runs on too
-find_path(SOMMA_TERSER_FOLDER terser/package.json PATHS /usr/share/nodejs NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)  # Debian package node-terser
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(SOMMA_NODE node)  # which emscripten runs on too
+find_path(SOMMA_TERSER_FOLDER terser/package.json PATHS /usr/share/nodejs NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# A tool that is missing is named with the Debian package that brings it.
+foreach(tool RSVG_CONVERT:rsvg-convert:librsvg2-bin SOMMA_NODE:node:nodejs
+             SOMMA_TERSER_FOLDER:terser/package.json:node-terser)
+    string(REPLACE ":" ";" tool ${tool})
+    list(GET tool 0 variable)
+    list(GET tool 1 name)
+    list(GET tool 2 package)
+    if(NOT ${variable})
+        message(FATAL_ERROR "${name} not found, which the page is built with: apt-get install ${package}")
+    endif()
+endforeach()
 
 set(SOMMA_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
 # The page as one file, released on its own beside the folder's zip.

@@ -1,12 +1,13 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154  # work is the sourcing script's
 # Sourced by the tests that look at a terminal as a person sees it: a terminal rendered by
 # tmux, on a tmux server of the test's own, whose one pane is the target "terminal".
-# The sourcing test starts the session (new-session -s terminal) and kills the server at exit.
+# The sourcing test makes its work folder ($work), starts the session (new-session -s terminal)
+# and, at exit, kills the server and removes the folder: the server's socket is in it, so it
+# goes too (a killed server leaves its socket file behind).
 
 source "$(dirname "${BASH_SOURCE[0]}")/eventually.sh"
 
-terminal_socket=somma-test-$$
-tmux_() { tmux -L "$terminal_socket" "$@"; }
+tmux_() { tmux -S "$work/tmux.socket" "$@"; }
 type_text() { tmux_ send-keys -t terminal -l "$1"; }
 press() { tmux_ send-keys -t terminal "$@"; }
 

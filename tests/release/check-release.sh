@@ -15,7 +15,8 @@
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
-#    autopkgtest runs the package's own test on it; the program unpacked from each package
+#    autopkgtest runs the package's own test on it, in a throwaway Debian 12 root that mmdebstrap
+#    makes and deletes (the package is never installed on this machine); the program unpacked from each package
 #    runs the end-to-end table (arm64's and armhf's under qemu-user), is linked dynamically as
 #    Debian links programs, the package carries the desktop entry, icon and metainfo, and the
 #    manual page reads cleanly; each Windows zip holds one console executable of its kind with its version
@@ -85,7 +86,7 @@ dist=$store/control/source-root/dist
 grep -q '^Reproduction successful' "$work/reprotest.log" &&
     echo "reprotest: reproduction successful, the second build by $builder, umask 077, from a clone${isolated:+, both with no network}"
 [[ ! -e /nonexistent ]] || fail "a build made /nonexistent"
-(cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match dist/"
+"$repository/tests/release/check-sums.sh" "$dist" || fail "SHA256SUMS does not cover dist/"
 cat "$dist/SHA256SUMS"
 
 step "the Windows programs and the page as the presets made them"
@@ -141,19 +142,26 @@ for changes in "$records"/*.changes; do
         fail "lintian reports tags on $(basename "$changes")"
 done
 
-step "autopkgtest on the package"
-# Its testbed is this machine: the package is installed into the system, so two checks running
-# at once (two clones tested side by side) take turns, rather than meet at dpkg's lock.
-flock /run/lock/somma-frazioni-autopkgtest.lock \
-    autopkgtest "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb "$source_tree" -- null \
-    >"$work/autopkgtest.log" 2>&1 || {
-    tail -n 40 "$work/autopkgtest.log"
+step "autopkgtest on the package, in a throwaway Debian 12 root"
+# The testbed is a fresh root that mmdebstrap makes, with the test's dependencies, and deletes
+# when the test has run: the package is installed there, never on this machine. Its mounts
+# (/proc, /dev) are in a mount namespace of its own.
+testbed_log=$work/autopkgtest.log
+deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
+# The test's dependencies, as debian/tests/control names them, but the package itself (@).
+test_depends=$(sed -n 's/^Depends: *//p' "$source_tree/debian/tests/control" | tr -d ' ' | tr ',' '\n' | grep -vx '@' | paste -sd,)
+TMPDIR=$work mmdebstrap --quiet --variant=apt --include="autopkgtest,$test_depends" \
+    --customize-hook='mkdir "$1/release"' \
+    --customize-hook="copy-in $(printf '%q %q' "$deb" "$source_tree") /release" \
+    --customize-hook="chroot \"\$1\" autopkgtest /release/$(basename "$deb") /release/source -- null \
+        >$(printf '%q' "$testbed_log") 2>&1" \
+    bookworm /dev/null >"$work/testbed.log" 2>&1 || {
+    tail -n 40 "$testbed_log" "$work/testbed.log"
     fail "autopkgtest"
 }
-grep -E '^end-to-end +(PASS|FAIL|SKIP)' "$work/autopkgtest.log" || true
+grep -E '^end-to-end +(PASS|FAIL|SKIP)' "$testbed_log" || true
 
 step "the packaged program"
-deb=$(echo "$dist"/somma-frazioni_*_"$(dpkg --print-architecture)".deb)
 unpacked=$work/unpacked
 dpkg -x "$deb" "$unpacked"
 "$pipe_test" --gtest_brief=1 "$unpacked/usr/bin/somma-frazioni" || fail "the packaged program fails the end-to-end table"

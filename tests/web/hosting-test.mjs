@@ -37,25 +37,21 @@ function waitForPort(port, child, what) {
 }
 
 // A site's folder, with the page copied in its sub-path as a teacher copies an unzipped folder:
-// every file with its time. World-readable, for servers whose workers drop root.
+// every file with its time. The servers run as the test's user (nginx's workers too), so no
+// folder's mode is changed, above the site or in it.
 function siteWithPage(folder) {
   const site = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-site-'));
-  fs.chmodSync(site, 0o755);
   copyPage(folder, path.join(site, subPath));
   return site;
 }
 function copyPage(from, to) {
   fs.rmSync(to, { recursive: true, force: true });
-  fs.mkdirSync(to, { recursive: true, mode: 0o755 });
-  for (let folder = to; folder !== path.dirname(folder) && folder.startsWith(os.tmpdir()); folder = path.dirname(folder)) {
-    fs.chmodSync(folder, 0o755);
-  }
+  fs.mkdirSync(to, { recursive: true });
   for (const name of fs.readdirSync(from)) {
     const source = path.join(from, name);
     fs.copyFileSync(source, path.join(to, name));
     const { atime, mtime } = fs.statSync(source);
     fs.utimesSync(path.join(to, name), atime, mtime);
-    fs.chmodSync(path.join(to, name), 0o644);
   }
 }
 
@@ -68,6 +64,9 @@ const servers = {
     const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-nginx-'));
     fs.writeFileSync(path.join(prefix, 'nginx.conf'), `
 daemon off;
+# Started as root, nginx's workers would be nobody, who may not reach the test's folders; as
+# any other user the directive is ignored.
+user ${os.userInfo().username};
 worker_processes 1;
 pid ${prefix}/nginx.pid;
 error_log ${prefix}/error.log;
@@ -390,7 +389,6 @@ for (const [fault, spoil] of [
 // files, and each works offline after the other has been visited.
 await check('nginx: two copies under /a/ and /b/ of one site each work offline after the other is visited', async () => {
   const site = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-site-'));
-  fs.chmodSync(site, 0o755);
   copyPage(pageFolder, path.join(site, 'a'));
   copyPage(nextVersion, path.join(site, 'b'));
   const server = await servers.nginx(site);
