@@ -12,6 +12,8 @@
 #    page's zip and its one file that the presets made in the folders given (the windows-x86 and windows-x64
 #    presets, and web-tests, whose page the suite tested), with nothing set by hand: what was
 #    tested is what is released.
+#  - The README's set-up commands (the program, the page) each work in a fresh Debian 12 root
+#    after the apt-get line the README gives them (readme-set-up.sh).
 #  - scripts/package refuses a tree with uncommitted changes, and a version that differs from
 #    debian/changelog's.
 #  - lintian --pedantic on each .changes (source and binaries, arm64, armhf) reports nothing;
@@ -160,6 +162,9 @@ TMPDIR=$work mmdebstrap --quiet --variant=apt --include="autopkgtest,$test_depen
     fail "autopkgtest"
 }
 grep -E '^end-to-end +(PASS|FAIL|SKIP)' "$testbed_log" || true
+
+step "the README's set-up commands, each in a fresh Debian 12 root"
+"$repository/tests/release/readme-set-up.sh" "$repository" "$revision" "$work" || fail "the README's set-up"
 
 step "the packaged program"
 unpacked=$work/unpacked
