@@ -34,7 +34,7 @@ inline constexpr std::pair<int, const char*> writeErrorReasons[] = {
 };
 
 // Any other reason, by its number: the C library's texts are in English, and its table of
-// them would be a third of the page's download of the program.
+// them would add much to the page's download for reasons no write meets.
 inline constexpr char otherWriteError[] = "errore di sistema numero ";
 
 }  // namespace console_texts

@@ -24,7 +24,14 @@
   // A held key repeats first after its delay (up to a second on the slowest usual settings), then
   // faster; a keydown of a key still held that comes within that time is a repeat, flagged or not.
   const REPEAT_WITHIN_MS = 1000;
-  const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
+  // The page's own words (the program's are its own, and the messages of a page that cannot
+  // start are browser-check.js's).
+  const texts = {
+    startAgain: 'Programma terminato. Premere un tasto per ricominciare.',
+    lineWithoutPrompt: 'Riga da inviare al programma',
+    charactersLeftOut: (count) => `[${count} caratteri non mostrati]`,
+    linesLeftOut: (count) => `[${count} righe non mostrate]`,
+  };
 
   const root = document.documentElement;
   const consoleView = document.getElementById('console');
@@ -101,14 +108,14 @@
       return text;
     }
     const half = SHOWN_CHARACTERS / 2;
-    return `${text.slice(0, half)} … [${text.length - SHOWN_CHARACTERS} caratteri non mostrati] … ${text.slice(-half)}`;
+    return `${text.slice(0, half)} … ${texts.charactersLeftOut(text.length - SHOWN_CHARACTERS)} … ${text.slice(-half)}`;
   }
   function shownLines(lines) {
     if (lines.length <= SHOWN_LINES) {
       return lines.map(shownLine);
     }
     const half = SHOWN_LINES / 2;
-    return [...lines.slice(0, half).map(shownLine), `… [${lines.length - SHOWN_LINES} righe non mostrate] …`,
+    return [...lines.slice(0, half).map(shownLine), `… ${texts.linesLeftOut(lines.length - SHOWN_LINES)} …`,
       ...lines.slice(-half).map(shownLine)];
   }
 
@@ -120,7 +127,7 @@
 
   // The input line is named by what it answers: the prompt before it, or the last line written.
   function labelTheLine() {
-    lineLabel.textContent = (openLine.trim() || lastWholeLine.trim() || 'Riga da inviare al programma');
+    lineLabel.textContent = (openLine.trim() || lastWholeLine.trim() || texts.lineWithoutPrompt);
     line.focus({ preventScroll: true });
     keepTheLineInSight();
   }
@@ -446,7 +453,7 @@
         if (!current()) {
           return;
         }
-        appendToTranscript(`${startAgainLine}\n`);
+        appendToTranscript(`${texts.startAgain}\n`);
         const waited = waitForKey(RESULT_KEPT_MS);
         setState('ended');
         labelTheLine();

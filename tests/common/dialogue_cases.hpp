@@ -55,11 +55,11 @@ inline constexpr DialogueCase dialogueCases[] = {
     {"above_range_first_fails_the_rest", "99999999999 1\n1 1\n", "0/0"},
 };
 
-// Names each case's test after the case, for a parameterized suite over the table.
 // Names a case in test reports by its name rather than by its bytes, which change from build
 // to build.
 inline void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
 
+// Names each case's test after the case, for a parameterized suite over the table.
 struct DialogueCaseName {
     template <class ParamInfo>
     std::string operator()(const ParamInfo& caseInfo) const {

@@ -1,6 +1,6 @@
 // Writes the dialogue's texts and cases as JSON on standard output, for the suites written in
 // other languages (the page's, in JavaScript): one table for every suite. The pause prompt is
-// the one CMake gives every test (SOMMA_PAUSE_PROMPT).
+// the one CMake gives every test (SOMMA_PAUSE_PROMPT); the page's own words come with them.
 #include "dialogue_cases.hpp"
 
 #include <cstdio>
@@ -31,7 +31,10 @@ std::string jsonString(const std::string& text) {
 int main() {
     std::cout << "{\"texts\": {\"title\": " << jsonString(kTitle) << ", \"firstPrompt\": " << jsonString(kFirstPrompt)
               << ", \"secondPrompt\": " << jsonString(kSecondPrompt) << ", \"resultText\": " << jsonString(kResultText)
-              << ", \"pausePrompt\": " << jsonString(SOMMA_PAUSE_PROMPT) << "},\n\"cases\": [\n";
+              << ", \"pausePrompt\": " << jsonString(SOMMA_PAUSE_PROMPT)
+              << ", \"startAgain\": " << jsonString(SOMMA_PAGE_START_AGAIN)
+              << ", \"charactersLeftOut\": " << jsonString(SOMMA_PAGE_CHARACTERS_LEFT_OUT)
+              << ", \"linesLeftOut\": " << jsonString(SOMMA_PAGE_LINES_LEFT_OUT) << "},\n\"cases\": [\n";
     bool first = true;
     for (const DialogueCase& c : dialogueCases) {
         std::cout << (first ? "" : ",\n") << "  {\"name\": " << jsonString(c.name)

@@ -78,7 +78,7 @@ TEST_P(UnwrittenOutput, EndsAsDocumented) {
         settings.fileSizeLimit = at + (program.windowsBuild ? static_cast<std::size_t>(lineEnds) : 0);
     }
     const FinishedRun run = runWithPipes(program.command, "1 2\n1 3\n", 60, settings);
-    const std::string report = c.reason == nullptr ? "" : std::string("Impossibile scrivere il risultato: ") + c.reason + "\n";
+    const std::string report = c.reason == nullptr ? "" : std::string(SOMMA_UNWRITTEN_RESULT) + c.reason + "\n";
     EXPECT_EQ(withLfLineEnds(run.err), report);
     EXPECT_EQ(run.exitStatus, c.exitStatus);
     EXPECT_EQ(run.signal, c.signal);
@@ -88,8 +88,8 @@ TEST_P(UnwrittenOutput, EndsAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, UnwrittenOutput,
     testing::Values(
-        LostOutput{"full_device", StandardOutput::fullDevice, nullptr, false, "Spazio esaurito sul dispositivo", 1, 0},
-        LostOutput{"closed", StandardOutput::closed, nullptr, false, "Descrittore di file non valido", 1, 0},
+        LostOutput{"full_device", StandardOutput::fullDevice, nullptr, false, SOMMA_NO_SPACE_LEFT, 1, 0},
+        LostOutput{"closed", StandardOutput::closed, nullptr, false, SOMMA_BAD_DESCRIPTOR, 1, 0},
         LostOutput{"file_full_before_the_pause_prompt", StandardOutput::sizeLimitedFile, "", true, nullptr, 0, 0}),
     [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
 
@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Posix, UnwrittenOutput,
     testing::Values(
-        LostOutput{"file_full_before_the_result", StandardOutput::sizeLimitedFile, "5/6", true, "File troppo grande", 1, 0},
+        LostOutput{"file_full_before_the_result", StandardOutput::sizeLimitedFile, "5/6", true, SOMMA_FILE_TOO_LARGE, 1, 0},
         LostOutput{"reader_gone", StandardOutput::readerGone, nullptr, false, nullptr, -1, SIGPIPE},
-        LostOutput{"reader_gone_sigpipe_ignored", StandardOutput::readerGone, nullptr, true, "Pipe interrotta", 1, 0},
+        LostOutput{"reader_gone_sigpipe_ignored", StandardOutput::readerGone, nullptr, true, SOMMA_BROKEN_PIPE, 1, 0},
         LostOutput{"file_full_before_the_result_sigxfsz_default", StandardOutput::sizeLimitedFile, "5/6", false, nullptr, -1, SIGXFSZ}),
     [](const testing::TestParamInfo<LostOutput>& lostInfo) { return std::string(lostInfo.param.name); });
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 // output closed and its input held open, the program has written the report and still waits;
 // the key then ends it with status 1.
 TEST(WindowsConsole, FailedWriteIsReportedBeforeThePause) {
-    const std::string report = "Impossibile scrivere il risultato: Descrittore di file non valido\n";
+    const std::string report = SOMMA_UNWRITTEN_RESULT SOMMA_BAD_DESCRIPTOR "\n";
     bool waitedWithTheReportShown = false;
     std::chrono::steady_clock::time_point reportSeen{};
     RunSettings settings;

@@ -140,7 +140,7 @@ lintian_as_root=()
 ((EUID != 0)) || lintian_as_root=(--allow-root)
 for changes in "$records"/*.changes; do
     step "lintian --pedantic on $(basename "$changes")"
-    lintian "${lintian_as_root[@]}" --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
+    TMPDIR=$work lintian "${lintian_as_root[@]}" --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" ||
         fail "lintian reports tags on $(basename "$changes")"
 done
 

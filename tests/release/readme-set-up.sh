@@ -14,7 +14,7 @@ readme=$repository/README.md
 set_ups=$(git -C "$repository" show "$revision:README.md" | python3 -c '
 import re, sys
 text = sys.stdin.read()
-for packages, command in re.findall(r"it needs `apt-get install ([^`]+)` first[^`]*?```\n([^\n]+)\n```", text):
+for packages, command in re.findall(r"it needs `apt-get install ([^`]+)`\s+first[^`]*?```\n([^\n]+)\n```", text):
     print(packages + "\t" + command)
 ')
 [[ $(wc -l <<<"$set_ups") -ge 2 ]] || { echo "FAILED: $readme names fewer than two set-up commands with their apt-get line"; exit 1; }

@@ -5,8 +5,8 @@
 #    without the package's own tests;
 #  - the second, which reprotest marks with SOMMA_RELEASE_BUILD in its environment, from the
 #    clone itself, as Debian's builders build: by another user (nobody, when this runs as root)
-#    with umask 077 and a temporary folder of its own, TEMPORARY (this machine's /tmp may not
-#    be writable by all), and with the package's own tests. reprotest's other variations
+#    with umask 077 and a temporary folder of its own, TEMPORARY, in the check's work folder,
+#    and with the package's own tests. reprotest's other variations
 #    (folder, time, home, file order...) apply to it too.
 # The second build's records (.buildinfo, .changes), which reprotest does not keep, are copied
 # into RECORDS for lintian.

@@ -3,12 +3,15 @@
 // Italian.
 #include "dialogue.hpp"
 
+#include "console_texts.hpp"
 #include "dialogue_cases.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -106,28 +109,33 @@ TEST_P(DialogueRun, WritesTheWholeDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueRun, testing::ValuesIn(dialogueCases), DialogueCaseName());
 
-// The report is one line in Italian, whatever the error: the program's own words for those a
-// write meets, and the error's number for any other.
+// The report is one line in Italian, whatever the error: the reasons the program meets in the
+// end-to-end suites read as those expect, every reason it has words for reads as its own (not
+// as another's, not as a number), and any other error is named by its number.
+std::string reportFor(int error) {
+    std::ostringstream err;
+    reportUnwrittenResult(err, error);
+    return err.str();
+}
+
 TEST(UnwrittenResultReport, GivesTheReasonInItalian) {
     const struct {
         int error;
         const char* reason;
-    } reasons[] = {
-        {ENOSPC, "Spazio esaurito sul dispositivo"}, {EDQUOT, "Quota del disco superata"},
-        {EFBIG, "File troppo grande"},               {EBADF, "Descrittore di file non valido"},
-        {EPIPE, "Pipe interrotta"},                  {EIO, "Errore di input/output"},
-        {EINVAL, "Argomento non valido"},            {EAGAIN, "Risorsa temporaneamente non disponibile"},
-        {ENXIO, "Dispositivo o indirizzo inesistente"}, {EPERM, "Operazione non permessa"},
-        {EACCES, "Permesso negato"},
-    };
-    for (const auto& c : reasons) {
-        std::ostringstream err;
-        reportUnwrittenResult(err, c.error);
-        EXPECT_EQ(err.str(), std::string("Impossibile scrivere il risultato: ") + c.reason + "\n");
+    } met[] = {{ENOSPC, SOMMA_NO_SPACE_LEFT}, {EBADF, SOMMA_BAD_DESCRIPTOR}, {EFBIG, SOMMA_FILE_TOO_LARGE},
+               {EPIPE, SOMMA_BROKEN_PIPE}};
+    for (const auto& c : met) {
+        EXPECT_EQ(reportFor(c.error), std::string(SOMMA_UNWRITTEN_RESULT) + c.reason + "\n");
     }
-    std::ostringstream other;
-    reportUnwrittenResult(other, ERANGE);
-    EXPECT_EQ(other.str(), "Impossibile scrivere il risultato: errore di sistema numero " + std::to_string(ERANGE) + "\n");
+    std::set<std::string> reports;
+    for (const auto& known : console_texts::writeErrorReasons) {
+        const std::string report = reportFor(known.first);
+        EXPECT_EQ(report, std::string(SOMMA_UNWRITTEN_RESULT) + known.second + "\n");
+        EXPECT_EQ(report.find(SOMMA_OTHER_WRITE_ERROR), std::string::npos) << report;
+        reports.insert(report);
+    }
+    EXPECT_EQ(reports.size(), std::size(console_texts::writeErrorReasons)) << "two errors read alike";
+    EXPECT_EQ(reportFor(ERANGE), SOMMA_UNWRITTEN_RESULT SOMMA_OTHER_WRITE_ERROR + std::to_string(ERANGE) + "\n");
 }
 
 }  // namespace

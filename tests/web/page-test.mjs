@@ -23,10 +23,10 @@ if (!['plain', 'from-disk', 'without-webassembly'].includes(condition)) {
   throw new Error(`no condition ${conditionArgument}`);
 }
 const [engine, pageFolder, npmFolder, casesFile, picture] = process.argv.slice(2).filter((argument) => !argument.startsWith('--'));
-// The dialogue's texts and cases, as every suite expects them; and the page's own line.
+// The dialogue's texts and cases, as every suite expects them, with the page's own words.
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const { pausePrompt, resultText, title, firstPrompt } = texts;
-const startAgainLine = 'Programma terminato. Premere un tasto per ricominciare.';
+const startAgainLine = texts.startAgain;
 
 // From a disk there is no server: nothing is served, and the page's origin is the file's.
 const site = condition === 'from-disk'
@@ -630,7 +630,7 @@ if (engine === 'chromium' && condition === 'plain') {
     console.log(`  answered ${Date.now() - started} ms after the paste`);
     expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
     // The first and the last 100 lines, and between them how many are left out.
-    const shown = [...lines.slice(0, 100), '… [800 righe non mostrate] …', ...lines.slice(-100)].join('\n');
+    const shown = [...lines.slice(0, 100), `… [800 ${texts.linesLeftOut}] …`, ...lines.slice(-100)].join('\n');
     await waitForScreen(driver, `${title}\n${firstPrompt}${shown}\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`,
                         'the transcript of the paste');
     await endAndStartAgain(driver);
@@ -786,7 +786,7 @@ if (engine === 'chromium' && condition === 'plain') {
     console.log(`  answered after ${Date.now() - started} ms`);
     // The line's first and last thousand characters, and between them how many are left out.
     const line = `${'9'.repeat(400000)} 1`;
-    const shown = `${line.slice(0, 1000)} … [${line.length - 2000} caratteri non mostrati] … ${line.slice(-1000)}`;
+    const shown = `${line.slice(0, 1000)} … [${line.length - 2000} ${texts.charactersLeftOut}] … ${line.slice(-1000)}`;
     const beforeTheLine = `${title}\n${firstPrompt}`;
     await waitForScreen(driver, `${beforeTheLine}${shown}\n${(await output(driver)).slice(beforeTheLine.length)}`,
                         'the transcript of the long line');
