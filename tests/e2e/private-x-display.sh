@@ -14,8 +14,10 @@ stop_started_processes() {
 }
 
 # Starts both and exports DISPLAY. Usage: start_private_x_display WORK_DIR
+# The server listens on Linux's abstract socket alone: a socket in the file system would make
+# /tmp/.X11-unix where the machine has none, and leave it there.
 start_private_x_display() {
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -nolisten unix 3>"$1/display" 2>/dev/null &
     pids+=($!)
     eventually 30 test -s "$1/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
     DISPLAY=:$(head -n 1 "$1/display")
