@@ -36,7 +36,56 @@
     return root.getAttribute('data-state') !== 'starting';
   }
 
-  window.sommaPage = { show: show, failed: failed, texts: texts };
+  // What a screen reader speaks of the page (#spoken, a live region): each piece once, when it is
+  // given. A piece goes in as one new block in place of the last, which an engine reports as new
+  // text alone; the last block goes first, and the new one a moment later, so that a piece the
+  // same as the last is a change all the same. Nothing goes in until half a second after the
+  // page's load: an engine that builds its accessibility tree only then carries no event for
+  // what came before, and the first piece would go unspoken.
+  var SPEECH_AFTER_LOAD_MS = 500;
+  var SPEECH_AFTER_CLEARING_MS = 100;
+  var speechFrom = null; // the earliest time for a piece, once the page has loaded
+  var unspoken = '';
+  var speechTimer = 0;
+  function putUnspoken() {
+    var block = document.createElement('div');
+    var lines = unspoken.split('\n');
+    for (var i = 0; i < lines.length; i++) {
+      if (/\S/.test(lines[i])) {
+        var spokenLine = document.createElement('div');
+        spokenLine.textContent = lines[i];
+        block.appendChild(spokenLine);
+      }
+    }
+    unspoken = '';
+    speechTimer = 0;
+    byId('spoken').appendChild(block);
+  }
+  function scheduleSpeech() {
+    if (speechFrom !== null && speechTimer === 0 && /\S/.test(unspoken)) {
+      speechTimer = setTimeout(putUnspoken, Math.max(SPEECH_AFTER_CLEARING_MS, speechFrom - Date.now()));
+    }
+  }
+  function speak(text) {
+    if (/\S/.test(text)) {
+      unspoken += text + (/\n$/.test(text) ? '' : '\n');
+      byId('spoken').textContent = '';
+      scheduleSpeech();
+    }
+  }
+  // What is not spoken yet goes unspoken, and the last piece goes (a fresh dialogue).
+  function quiet() {
+    clearTimeout(speechTimer);
+    speechTimer = 0;
+    unspoken = '';
+    byId('spoken').textContent = '';
+  }
+  window.addEventListener('load', function () {
+    speechFrom = Date.now() + SPEECH_AFTER_LOAD_MS;
+    scheduleSpeech();
+  });
+
+  window.sommaPage = { show: show, failed: failed, texts: texts, speak: speak, quiet: quiet };
 
   // The first error of the page's scripts, for the verdict once the file has been read.
   var firstError = null;

@@ -28,7 +28,6 @@
   // start are browser-check.js's).
   const texts = {
     startAgain: 'Programma terminato. Premere un tasto per ricominciare.',
-    lineWithoutPrompt: 'Riga da inviare al programma',
     charactersLeftOut: (count) => `[${count} caratteri non mostrati]`,
     linesLeftOut: (count) => `[${count} righe non mostrate]`,
   };
@@ -39,7 +38,6 @@
   const transcript = document.getElementById('transcript');
   const lineForm = document.getElementById('line-form');
   const line = document.getElementById('line');
-  const lineLabel = document.getElementById('line-label');
   const restartButton = document.getElementById('restart');
   const startingNote = document.getElementById('loading');
 
@@ -64,9 +62,6 @@
   // ---- The transcript ----
 
   const decoder = new TextDecoder();
-  // The line the transcript ends with (the prompt being answered) and the last whole line.
-  let openLine = '';
-  let lastWholeLine = '';
 
   // The input line kept in sight once per frame, however many pieces were written in it: a
   // scroll per piece made a long paste cost time growing with its square.
@@ -87,14 +82,24 @@
       return;
     }
     transcript.append(text);
-    const lines = text.split('\n');
-    if (lines.length === 1) {
-      openLine += text;
-    } else {
-      lastWholeLine = lines.length > 2 ? lines[lines.length - 2] : openLine + lines[0];
-      openLine = lines[lines.length - 1];
-    }
     keepTheLineInSight();
+  }
+
+  // ---- What a screen reader speaks ----
+
+  // The transcript is not a live region: an engine reports text added to it as its whole text
+  // replaced (Chromium does), and a screen reader then reads the dialogue again from its first
+  // line. What the program writes is spoken instead from a region of its own, #spoken, at each
+  // wait: all it wrote since the last wait, once (the person's own line is not in it, as the
+  // keyboard has spoken it already). browser-check.js puts it there (sommaPage.speak), by the
+  // rules that make each piece spoken once.
+  let unspoken = '';
+  function toBeSpoken(text) {
+    unspoken += text;
+  }
+  function speakAtTheWait() {
+    messages.speak(unspoken);
+    unspoken = '';
   }
 
   // What the transcript shows of what was sent: all of it, but for a line longer than a few
@@ -121,15 +126,17 @@
 
   function clearTranscript() {
     transcript.textContent = '';
-    openLine = '';
-    lastWholeLine = '';
+    unspoken = '';
+    messages.quiet();
   }
 
-  // The input line is named by what it answers: the prompt before it, or the last line written.
-  function labelTheLine() {
-    lineLabel.textContent = (openLine.trim() || lastWholeLine.trim() || texts.lineWithoutPrompt);
+  // At every wait the focus is on the input line, whose name stays the same ("Riga da inviare
+  // al programma"): a name that followed the prompt made a screen reader speak each prompt twice,
+  // as the input's new name and as the program's line.
+  function awaitInputAtTheLine() {
     line.focus({ preventScroll: true });
     keepTheLineInSight();
+    speakAtTheWait();
   }
 
   // ---- Input: what the person sent and the program has not read yet ----
@@ -407,7 +414,9 @@
         if (fd === 1) {
           session.output += String.fromCharCode(...bytes);
         }
-        appendToTranscript(decoder.decode(bytes, { stream: true }));
+        const text = decoder.decode(bytes, { stream: true });
+        appendToTranscript(text);
+        toBeSpoken(text);
       },
       readLine(capacity) {
         if (!current()) {
@@ -424,7 +433,7 @@
           return takeSent(capacity);
         });
         setState('reading');
-        labelTheLine();
+        awaitInputAtTheLine();
         // The first prompt: the hosted page's service worker is registered now (keep-offline.js).
         if (!promptShown) {
           promptShown = true;
@@ -439,7 +448,7 @@
         }
         const waited = waitForKey();
         setState('waiting-for-key');
-        labelTheLine();
+        awaitInputAtTheLine();
         return waited.then(() => {
           setState('running');
           return current() ? undefined : never;
@@ -454,9 +463,10 @@
           return;
         }
         appendToTranscript(`${texts.startAgain}\n`);
+        toBeSpoken(`${texts.startAgain}\n`);
         const waited = waitForKey(RESULT_KEPT_MS);
         setState('ended');
-        labelTheLine();
+        awaitInputAtTheLine();
         await waited;
         if (current()) {
           startRun(program);
