@@ -22,6 +22,7 @@
   function show(message) {
     var problem = byId('problem');
     problem.textContent = message;
+    speak(message);
     problem.removeAttribute('hidden');
     byId('loading').setAttribute('hidden', '');
     byId('console').setAttribute('hidden', '');
@@ -38,7 +39,8 @@
 
   // What a screen reader speaks of the page (#spoken, a live region): each piece once, when it is
   // given. A piece goes in as one new block in place of the last, which an engine reports as new
-  // text alone; the last block goes first, and the new one a moment later, so that a piece the
+  // text alone, its lines in one text (an engine reported a block's line elements in another
+  // order than theirs); the last block goes first, and the new one a moment later, so that a piece the
   // same as the last is a change all the same. Nothing goes in until half a second after the
   // page's load: an engine that builds its accessibility tree only then carries no event for
   // what came before, and the first piece would go unspoken.
@@ -49,14 +51,7 @@
   var speechTimer = 0;
   function putUnspoken() {
     var block = document.createElement('div');
-    var lines = unspoken.split('\n');
-    for (var i = 0; i < lines.length; i++) {
-      if (/\S/.test(lines[i])) {
-        var spokenLine = document.createElement('div');
-        spokenLine.textContent = lines[i];
-        block.appendChild(spokenLine);
-      }
-    }
+    block.textContent = unspoken.trim();
     unspoken = '';
     speechTimer = 0;
     byId('spoken').appendChild(block);
@@ -68,7 +63,7 @@
   }
   function speak(text) {
     if (/\S/.test(text)) {
-      unspoken += text + (/\n$/.test(text) ? '' : '\n');
+      unspoken += text + '\n';
       byId('spoken').textContent = '';
       scheduleSpeech();
     }

@@ -28,8 +28,8 @@
   // start are browser-check.js's).
   const texts = {
     startAgain: 'Programma terminato. Premere un tasto per ricominciare.',
-    charactersLeftOut: (count) => `[${count} caratteri non mostrati]`,
-    linesLeftOut: (count) => `[${count} righe non mostrate]`,
+    charactersLeftOut: 'caratteri non mostrati',
+    linesLeftOut: 'righe non mostrate',
   };
 
   const root = document.documentElement;
@@ -92,15 +92,8 @@
   // line. What the program writes is spoken instead from a region of its own, #spoken, at each
   // wait: all it wrote since the last wait, once (the person's own line is not in it, as the
   // keyboard has spoken it already). browser-check.js puts it there (sommaPage.speak), by the
-  // rules that make each piece spoken once.
+  // rules that make each piece spoken once. What the program wrote and is not spoken yet:
   let unspoken = '';
-  function toBeSpoken(text) {
-    unspoken += text;
-  }
-  function speakAtTheWait() {
-    messages.speak(unspoken);
-    unspoken = '';
-  }
 
   // What the transcript shows of what was sent: all of it, but for a line longer than a few
   // screens, whose start and end show with the number of characters left out, and a paste of
@@ -113,14 +106,14 @@
       return text;
     }
     const half = SHOWN_CHARACTERS / 2;
-    return `${text.slice(0, half)} … ${texts.charactersLeftOut(text.length - SHOWN_CHARACTERS)} … ${text.slice(-half)}`;
+    return `${text.slice(0, half)} … [${text.length - SHOWN_CHARACTERS} ${texts.charactersLeftOut}] … ${text.slice(-half)}`;
   }
   function shownLines(lines) {
     if (lines.length <= SHOWN_LINES) {
       return lines.map(shownLine);
     }
     const half = SHOWN_LINES / 2;
-    return [...lines.slice(0, half).map(shownLine), `… ${texts.linesLeftOut(lines.length - SHOWN_LINES)} …`,
+    return [...lines.slice(0, half).map(shownLine), `… [${lines.length - SHOWN_LINES} ${texts.linesLeftOut}] …`,
       ...lines.slice(-half).map(shownLine)];
   }
 
@@ -136,7 +129,8 @@
   function awaitInputAtTheLine() {
     line.focus({ preventScroll: true });
     keepTheLineInSight();
-    speakAtTheWait();
+    messages.speak(unspoken);
+    unspoken = '';
   }
 
   // ---- Input: what the person sent and the program has not read yet ----
@@ -416,7 +410,7 @@
         }
         const text = decoder.decode(bytes, { stream: true });
         appendToTranscript(text);
-        toBeSpoken(text);
+        unspoken += text;
       },
       readLine(capacity) {
         if (!current()) {
@@ -463,7 +457,7 @@
           return;
         }
         appendToTranscript(`${texts.startAgain}\n`);
-        toBeSpoken(`${texts.startAgain}\n`);
+        unspoken += texts.startAgain;
         const waited = waitForKey(RESULT_KEPT_MS);
         setState('ended');
         awaitInputAtTheLine();

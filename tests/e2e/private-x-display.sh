@@ -17,6 +17,7 @@ stop_started_processes() {
 # The server listens on Linux's abstract socket alone: a socket in the file system would make
 # /tmp/.X11-unix where the machine has none, and leave it there.
 start_private_x_display() {
+    : >"$1/display" # emptied before the server starts: a number left there would be taken for its
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -nolisten unix 3>"$1/display" 2>/dev/null &
     pids+=($!)
     eventually 30 test -s "$1/display" || { echo "FAILED: Xvfb did not start"; exit 1; }

@@ -38,9 +38,10 @@ function loadPuppeteer(npmFolder) {
   return createRequire(path.resolve(npmFolder, 'package.json'))('puppeteer-core');
 }
 
-// Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly, arguments }) → { driver, close }
+// Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly, arguments, onScreen }) → { driver, close }
 // withoutWebAssembly: the engine as one that cannot run WebAssembly (Chromium without its JIT,
-// Firefox with WebAssembly turned off); arguments: Chromium's own, besides the suite's.
+// Firefox with WebAssembly turned off); arguments: Chromium's own, besides the suite's;
+// onScreen: Chromium and Firefox in a window on the X display (DISPLAY), not headless.
 export async function launch(engine, npmFolder, options = {}) {
   if (!fs.existsSync(executables[engine])) {
     throw new Error(`${engine} is not installed (${executables[engine]})`);
@@ -54,9 +55,9 @@ export async function launch(engine, npmFolder, options = {}) {
   const puppeteer = loadPuppeteer(npmFolder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `somma-${engine}-`));
   const browser = await puppeteer.launch(engine === 'chromium'
-    ? { executablePath: executables.chromium, headless: true, userDataDir: profile,
+    ? { executablePath: executables.chromium, headless: !options.onScreen, userDataDir: profile,
         args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : []), ...(options.arguments ?? [])] }
-    : { browser: 'firefox', executablePath: executables.firefox, headless: true, userDataDir: profile,
+    : { browser: 'firefox', executablePath: executables.firefox, headless: !options.onScreen, userDataDir: profile,
         protocolTimeout: 120000,
         extraPrefsFirefox: options.withoutWebAssembly ? { 'javascript.options.wasm': false } : {} });
   if (engine === 'chromium') {

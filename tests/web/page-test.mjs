@@ -685,29 +685,37 @@ if (engine === 'chromium' && condition === 'plain') {
     await waitForScreen(driver, `${title}\n${firstPrompt}`, 'the screen of a fresh dialogue');
   });
 
-  // The accessible names and the live region's text, as a screen reader gets them.
+  // The accessible names and the live regions, as a screen reader gets them: for each node with
+  // a live setting, the setting, its name and its text.
   async function accessibility() {
     const { nodes } = await client.send('Accessibility.getFullAXTree');
     const named = (role) => nodes.filter((node) => node.role?.value === role).map((node) => node.name?.value ?? '');
-    const log = nodes.find((node) => node.role?.value === 'log');
-    const live = log?.properties?.find((property) => property.name === 'live')?.value?.value;
-    return { textboxes: named('textbox'), buttons: named('button'), log: log !== undefined, live };
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value?.value;
+    const live = nodes.filter((node) => property(node, 'live') !== undefined && property(node, 'live') !== 'off' &&
+                                        !nodes.some((other) => other.childIds?.includes(node.nodeId) && property(other, 'live')))
+      .map((node) => ({ live: property(node, 'live'), name: node.name?.value ?? '' }));
+    // Lines as a screen reader has them: white space runs as one space.
+    const spoken = (await page.evaluate(() => document.getElementById('spoken').textContent)).split('\n')
+      .map((text) => text.replace(/\s+/g, ' ').trim()).filter(Boolean);
+    return { textboxes: named('textbox'), buttons: named('button'), headings: named('heading'), live, spoken };
   }
-  await check('a screen reader: a polite log, the input named by its prompt in Italian, the result read', async () => {
-    const atFirst = await accessibility();
-    expectTrue(atFirst.log, 'no log region');
-    expectEqual(atFirst.live, 'polite', "the log's live setting");
-    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify([firstPrompt.trim()]), 'the input\'s name at the first prompt');
+  await check('a screen reader: one polite live region without a name holding what was written since the last wait, the input named the same in Italian, the transcript under its heading', async () => {
+    const inputName = ['Riga da inviare al programma'];
+    const atFirst = await eventually(accessibility, (a) => a.spoken.length > 0, 'nothing to be spoken at the first prompt');
+    expectEqual(JSON.stringify(atFirst.live), JSON.stringify([{ live: 'polite', name: '' }]), 'the live regions');
+    expectEqual(JSON.stringify(atFirst.spoken), JSON.stringify([title, firstPrompt.trim()]), 'spoken at the first prompt');
+    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify(inputName), 'the input\'s name at the first prompt');
     expectEqual(JSON.stringify(atFirst.buttons), JSON.stringify(['Ricomincia']), 'the buttons');
+    expectTrue(atFirst.headings.includes('Dialogo del programma'), `no heading for the transcript: ${atFirst.headings}`);
     await driver.type('1 2\n');
-    await eventually(accessibility, (a) => a.textboxes[0] === texts.secondPrompt.trim(),
-                     "the input's name at the second prompt");
+    const atSecond = await eventually(accessibility, (a) => a.spoken[0] === texts.secondPrompt.trim(), 'spoken at the second prompt');
+    expectEqual(JSON.stringify(atSecond.spoken), JSON.stringify([texts.secondPrompt.trim()]), 'spoken at the second prompt');
+    expectEqual(JSON.stringify(atSecond.textboxes), JSON.stringify(inputName), 'the input\'s name at the second prompt');
     await driver.type('1 3\n');
     await waitForState(driver, 'waiting-for-key');
-    await eventually(accessibility, (a) => a.textboxes[0] === pausePrompt.trim(), "the input's name at the final wait");
-    const { nodes } = await client.send('Accessibility.getFullAXTree');
-    expectTrue(nodes.some((node) => node.role?.value === 'StaticText' && String(node.name?.value).includes(`${resultText}5/6`)),
-               'the result is not in the accessibility tree');
+    const asSpoken = (text) => text.replace(/\s+/g, ' ').trim();
+    await eventually(accessibility, (a) => JSON.stringify(a.spoken) === JSON.stringify([asSpoken(`${resultText}5/6`), asSpoken(pausePrompt)]),
+                     'spoken at the final wait');
     await endAndStartAgain(driver);
     // No English anywhere a screen reader reads.
     const english = /\b(terminal|input|output|press|key|start|restart|loading|error)\b/i;

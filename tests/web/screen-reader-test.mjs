@@ -1,0 +1,241 @@
+// The page as a blind pupil hears it: the one file opened from a disk in a browser on a desktop
+// where Debian's Orca speaks (screen-reader/desktop-with-orca.sh), typed at with keys pressed on
+// the X display as a keyboard presses them (each held about 100 ms), through a whole dialogue,
+// the final wait's key, the next dialogue, "Ricomincia" and a long line; then the file as it
+// fails to start, cut short before its scripts and after its first. What Orca says (its
+// "SPEECH OUTPUT" lines) is printed whole and judged:
+//  - each line the program writes is spoken once, when it is written, alone: no earlier line
+//    again, no region's name before it, nothing of what the pupil typed but the keys' own echo;
+//  - the title and the first prompt at load, and again after "Ricomincia", once each;
+//  - the note of a page whose scripts never ran, by its words; a start failure's message.
+// The AT-SPI events it spoke from are judged too: at every wait the focus is on the input line,
+// whose name does not change. WebKit is recorded, not judged: Orca 43 speaks no live region of
+// WebKitGTK's.
+// Usage: node screen-reader-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launch } from './browsers.mjs';
+import { checker, eventually, expectEqual, expectTrue, sleep, waitForState } from './checks.mjs';
+
+const [engine, pageFolder, npmFolder, casesFile] = process.argv.slice(2);
+const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+const judged = engine !== 'webkit';
+const orcaLog = process.env.SOMMA_ORCA_LOG;
+const atSpiEvents = process.env.SOMMA_AT_SPI_EVENTS;
+const inputName = 'Riga da inviare al programma';
+
+// Text as Orca speaks it: runs of white space as one space, none at the ends.
+const spokenForm = (text) => text.replace(/\s+/g, ' ').trim();
+// Every utterance so far, in order. Each record of Orca's log begins with its time; an utterance
+// may span lines, and ends with the voice it is spoken in, where one is named.
+function utterances() {
+  const records = fs.readFileSync(orcaLog, 'utf8').split(/\n(?=\d\d:\d\d:\d\d\.\d{6} - )/);
+  return records.map((record) => record.match(/^[\d:.]+ - SPEECH OUTPUT: '([\s\S]*)'(?:\s*(?:voice=\S+\s*)?\[?\{[^{}]*\}\]?)?\s*$/))
+    .filter(Boolean).map((match) => spokenForm(match[1]));
+}
+// An utterance as the program lines it is made of, in order, or null when it holds anything else.
+function programLinesOf(utterance, lines) {
+  const parts = [];
+  for (let rest = utterance; rest !== '';) {
+    const line = lines.find((candidate) => rest === candidate || rest.startsWith(`${candidate} `));
+    if (line === undefined) {
+      return null;
+    }
+    parts.push(line);
+    rest = rest.slice(line.length).trimStart();
+  }
+  return parts;
+}
+// The AT-SPI events so far.
+const events = () => fs.readFileSync(atSpiEvents, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+
+// A key pressed on the display, as a keyboard presses it: down, held about 100 ms, up.
+function pressKey(key) {
+  return new Promise((resolve, reject) => {
+    const held = (80 + Math.random() * 40) / 1000;
+    const xdotool = spawn('xdotool', ['keydown', key, 'sleep', held.toFixed(3), 'keyup', key], { stdio: 'ignore' });
+    xdotool.on('error', reject);
+    xdotool.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
+  });
+}
+const keyNames = { ' ': 'space', '\n': 'Return', '\t': 'Tab' };
+async function typeKeys(text) {
+  for (const character of text) {
+    await pressKey(keyNames[character] ?? character);
+    await sleep(60 + Math.random() * 60);
+  }
+}
+// A long line typed fast, as a keyboard's repeat or a quick typist sends it.
+function typeFast(text) {
+  return new Promise((resolve, reject) => {
+    const xdotool = spawn('xdotool', ['type', '--delay', '2', text], { stdio: 'ignore' });
+    xdotool.on('error', reject);
+    xdotool.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
+  });
+}
+
+// Waits until Orca has said `line` since utterance number `from` (where judged).
+async function heard(line, from, what) {
+  if (!judged) {
+    await sleep(2000);
+    return;
+  }
+  await eventually(() => utterances().slice(from), (said) => said.some((utterance) => utterance.includes(spokenForm(line))),
+                   `Orca did not say ${JSON.stringify(spokenForm(line))} ${what}`, 30000);
+}
+
+const browser = await launch(engine, npmFolder, {
+  onScreen: true,
+  viewport: { width: 1000, height: 700 },
+  arguments: ['--force-renderer-accessibility'],
+});
+const driver = await browser.newDriver();
+const check = checker();
+const printed = new Set();
+function printHeard(title, from) {
+  const said = utterances().slice(from);
+  if (!printed.has(title)) {
+    printed.add(title);
+    console.log(`--- what Orca said in ${engine}, ${title}:`);
+    for (const utterance of said) {
+      console.log(`    ${JSON.stringify(utterance)}`);
+    }
+  }
+  return said;
+}
+
+const file = (name) => pathToFileURL(path.resolve(pageFolder, name)).href;
+const pageFile = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
+const title = texts.title.trim();
+const firstPrompt = texts.firstPrompt.trim();
+const secondPrompt = texts.secondPrompt.trim();
+const pausePrompt = texts.pausePrompt.trim();
+const startAgain = texts.startAgain.trim();
+const resultLine = (result) => `${texts.resultText}${result}`;
+const programLines = new Set([title, firstPrompt, secondPrompt, pausePrompt, startAgain, resultLine('5/6'), resultLine('0/0')]
+  .map(spokenForm));
+
+// A whole visit, keys pressed as a pupil presses them, each step awaited until Orca has spoken.
+async function aWholeVisit() {
+  const from = utterances().length;
+  await driver.open(file('somma-frazioni.html'));
+  await waitForState(driver, 'reading');
+  await heard(firstPrompt, from, 'at load');
+  await typeKeys('1 2\n');
+  await heard(secondPrompt, from, 'after the first fraction');
+  await typeKeys('1 3\n');
+  await waitForState(driver, 'waiting-for-key');
+  await heard(pausePrompt, from, 'at the final wait');
+  await typeKeys('x');
+  await waitForState(driver, 'ended');
+  await heard(startAgain, from, 'after the final key');
+  await sleep(700); // the result stays in view for half a second
+  await typeKeys('y');
+  await waitForState(driver, 'reading');
+  const secondDialogue = utterances().length;
+  await heard(firstPrompt, secondDialogue, 'in the next dialogue');
+  await typeKeys('1 2\n');
+  await heard(secondPrompt, secondDialogue, 'in the next dialogue');
+  // "Ricomincia" is the next Tab stop; Enter presses it, and the focus goes back to the line.
+  await typeKeys('\t');
+  await heard('Ricomincia push button', secondDialogue, 'on Tab');
+  const restarted = utterances().length;
+  await typeKeys('\n');
+  await waitForState(driver, 'reading');
+  await heard(firstPrompt, restarted, 'after "Ricomincia"');
+  // A line longer than the transcript shows whole: later prompts do not read it again.
+  const longLine = '7'.repeat(2100);
+  await typeFast(longLine);
+  await typeKeys('\n');
+  await waitForState(driver, 'waiting-for-key');
+  await heard(pausePrompt, restarted, 'after the long line');
+  await sleep(2000); // anything said late is said by now
+}
+
+await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a long line: each line spoken once', async () => {
+  const from = utterances().length;
+  const eventsFrom = events().length;
+  try {
+    await aWholeVisit();
+  } finally {
+    printHeard('one whole dialogue, the next, "Ricomincia" and a long line', from);
+  }
+  const said = utterances().slice(from);
+  if (!judged) {
+    return;
+  }
+
+  // Each program line once, in the order written, with nothing but program lines in its
+  // utterance (lines written together may be said together).
+  const expected = [title, firstPrompt, secondPrompt, resultLine('5/6'), pausePrompt, startAgain,
+                    title, firstPrompt, secondPrompt,
+                    title, firstPrompt, secondPrompt, resultLine('0/0'), pausePrompt].map(spokenForm);
+  const lines = [...programLines];
+  const saidLines = [];
+  const withMore = [];
+  for (const utterance of said.filter((u) => lines.some((line) => u.includes(line)))) {
+    const parts = programLinesOf(utterance, lines);
+    if (parts === null) {
+      withMore.push(utterance);
+    } else {
+      saidLines.push(...parts);
+    }
+  }
+  expectEqual(JSON.stringify(withMore), '[]', 'utterances that hold a program line with other words (a name, earlier lines)');
+  expectEqual(JSON.stringify(saidLines), JSON.stringify(expected), 'the program\'s lines as Orca said them');
+  // What the pupil typed is spoken by the keys' echo alone, never as a line of the dialogue.
+  const typedLines = said.filter((utterance) => ['1 2', '1 3'].includes(utterance) || /7{20}/.test(utterance));
+  expectEqual(JSON.stringify(typedLines), '[]', 'typed lines spoken again');
+  expectTrue(!said.some((utterance) => utterance.includes('Dialogo del programma')), 'a region\'s name was spoken');
+
+  // Through AT-SPI: the focus went only to the input line, named the same throughout, and to
+  // the button.
+  const focused = events().slice(eventsFrom).filter((event) => event.type === 'object:state-changed:focused' && event.detail1 === 1)
+    .map((event) => `${event.source.role}: ${event.source.name}`);
+  const entries = focused.filter((name) => /^(entry|text)/.test(name));
+  expectTrue(entries.length > 0, `the input line never had the focus: ${JSON.stringify(focused)}`);
+  expectEqual(JSON.stringify([...new Set(entries)]), JSON.stringify([`entry: ${inputName}`]), 'the input line\'s name as focused');
+  const renamed = events().slice(eventsFrom).filter((event) => event.type === 'object:property-change:accessible-name' &&
+                                                                 event.source.role === 'entry');
+  expectEqual(renamed.length, 0, 'times the input line was renamed');
+});
+
+// The file as it fails to start: cut short before its scripts, where none runs and the static
+// note stays; and cut after its first script, which then says that the file is incomplete.
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-screen-reader-'));
+const firstScriptEnd = pageFile.indexOf('</script>') + '</script>'.length;
+const damaged = {
+  'cut-before-the-scripts.html': pageFile.slice(0, pageFile.indexOf('<script>')),
+  'cut-after-the-first-script.html': pageFile.slice(0, firstScriptEnd),
+};
+for (const [name, text] of Object.entries(damaged)) {
+  fs.writeFileSync(path.join(folder, name), text);
+}
+const noteWords = (html, id) => spokenForm(html.match(new RegExp(`<p id="${id}"[^>]*>([\\s\\S]*?)</p>`))[1]);
+const cutShortMessage = spokenForm(await driver.evaluate(() => window.sommaPage && window.sommaPage.texts.cutShort));
+
+for (const [name, what, words] of [
+  ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords(pageFile, 'loading')],
+  ['cut-after-the-first-script.html', 'the message of a file cut short', cutShortMessage],
+]) {
+  await check(`${what}, read by its words`, async () => {
+    const from = utterances().length;
+    await driver.open(pathToFileURL(path.join(folder, name)).href);
+    if (judged) {
+      // Long texts come in several utterances, by sentence: each sentence must be said.
+      const sentences = words.split(/(?<=[.:])\s+/).filter(Boolean);
+      await eventually(() => utterances().slice(from).join(' '), (said) => sentences.every((sentence) => said.includes(sentence)),
+                       `Orca did not say ${JSON.stringify(words)}`, 30000);
+    } else {
+      await sleep(4000);
+    }
+    printHeard(what, from);
+  });
+}
+
+await browser.close();
+fs.rmSync(folder, { recursive: true, force: true });
+check.finish(`the page with Orca, in ${engine}`);
