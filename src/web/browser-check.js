@@ -40,18 +40,21 @@
   // What a screen reader speaks of the page (#spoken, a live region): each piece once, when it is
   // given. A piece goes in as one new block in place of the last, which an engine reports as new
   // text alone, its lines in one text (an engine reported a block's line elements in another
-  // order than theirs); the last block goes first, and the new one a moment later, so that a piece the
-  // same as the last is a change all the same. Nothing goes in until half a second after the
-  // page's load: an engine that builds its accessibility tree only then carries no event for
-  // what came before, and the first piece would go unspoken.
+  // order than theirs); the last block goes first, and the new one a moment later. A piece the
+  // same as the last ends with a no-break space, which a screen reader does not speak: Orca takes
+  // the same text twice in a row for one message, and speaks it once. Nothing goes in until half
+  // a second after the page's load: an engine that builds its accessibility tree only then
+  // carries no event for what came before, and the first piece would go unspoken.
   var SPEECH_AFTER_LOAD_MS = 500;
   var SPEECH_AFTER_CLEARING_MS = 100;
   var speechFrom = null; // the earliest time for a piece, once the page has loaded
   var unspoken = '';
+  var lastSpoken = '';
   var speechTimer = 0;
   function putUnspoken() {
     var block = document.createElement('div');
-    block.textContent = unspoken.trim();
+    var text = unspoken.trim();
+    lastSpoken = block.textContent = text === lastSpoken ? text + '\u00a0' : text;
     unspoken = '';
     speechTimer = 0;
     byId('spoken').appendChild(block);

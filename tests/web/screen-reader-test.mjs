@@ -1,7 +1,7 @@
 // The page as a blind pupil hears it: the one file opened from a disk in a browser on a desktop
 // where Debian's Orca speaks (screen-reader/desktop-with-orca.sh), typed at with keys pressed on
 // the X display as a keyboard presses them (each held about 100 ms), through a whole dialogue,
-// the final wait's key, the next dialogue, "Ricomincia" and a long line; then the file as it
+// the final wait's key, the next dialogue, "Ricomincia" (twice) and a long line; then the file as it
 // fails to start, cut short before its scripts and after its first. What Orca says (its
 // "SPEECH OUTPUT" lines) is printed whole and judged:
 //  - each line the program writes is spoken once, when it is written, alone: no earlier line
@@ -146,12 +146,18 @@ async function aWholeVisit() {
   await typeKeys('\n');
   await waitForState(driver, 'reading');
   await heard(firstPrompt, restarted, 'after "Ricomincia"');
+  // Again at once, at the first prompt: the same lines again are spoken again.
+  await typeKeys('\t');
+  await heard('Ricomincia push button', restarted, 'on Tab');
+  const restartedAgain = utterances().length;
+  await typeKeys('\n');
+  await heard(firstPrompt, restartedAgain, 'after "Ricomincia" at the first prompt');
   // A line longer than the transcript shows whole: later prompts do not read it again.
   const longLine = '7'.repeat(2100);
   await typeFast(longLine);
   await typeKeys('\n');
   await waitForState(driver, 'waiting-for-key');
-  await heard(pausePrompt, restarted, 'after the long line');
+  await heard(pausePrompt, restartedAgain, 'after the long line');
   await sleep(2000); // anything said late is said by now
 }
 
@@ -172,6 +178,7 @@ await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a
   // utterance (lines written together may be said together).
   const expected = [title, firstPrompt, secondPrompt, resultLine('5/6'), pausePrompt, startAgain,
                     title, firstPrompt, secondPrompt,
+                    title, firstPrompt,
                     title, firstPrompt, secondPrompt, resultLine('0/0'), pausePrompt].map(spokenForm);
   const lines = [...programLines];
   const saidLines = [];
