@@ -29,13 +29,28 @@ const inputName = 'Riga da inviare al programma';
 
 // Text as Orca speaks it: runs of white space as one space, none at the ends.
 const spokenForm = (text) => text.replace(/\s+/g, ' ').trim();
-// Every utterance so far, in order. Each record of Orca's log begins with its time; an utterance
-// may span lines, and ends with the voice it is spoken in, where one is named.
-function utterances() {
-  const records = fs.readFileSync(orcaLog, 'utf8').split(/\n(?=\d\d:\d\d:\d\d\.\d{6} - )/);
-  return records.map((record) => record.match(/^[\d:.]+ - SPEECH OUTPUT: '([\s\S]*)'(?:\s*(?:voice=\S+\s*)?\[?\{[^{}]*\}\]?)?\s*$/))
-    .filter(Boolean).map((match) => spokenForm(match[1]));
+// Every utterance so far, in order, and whether Orca made it as a live region's announcement.
+// Each record of Orca's log begins with its time, or is a line that marks where it presents a
+// live region's message; an utterance may span lines, and ends with the voice it is spoken in,
+// where one is named.
+function spoken() {
+  const records = fs.readFileSync(orcaLog, 'utf8')
+    .split(/\n(?=\d\d:\d\d:\d\d\.\d{6} - |vvvvv |\^\^\^\^\^ )/);
+  const said = [];
+  let announcing = false;
+  for (const record of records) {
+    if (/^(vvvvv|\^\^\^\^\^) PRESENT LIVE REGION MESSAGE/.test(record)) {
+      announcing = record.startsWith('vvvvv');
+      continue;
+    }
+    const match = record.match(/^[\d:.]+ - SPEECH OUTPUT: '([\s\S]*)'(?:\s*(?:voice=\S+\s*)?\[?\{[^{}]*\}\]?)?\s*$/);
+    if (match) {
+      said.push({ text: spokenForm(match[1]), announced: announcing });
+    }
+  }
+  return said;
 }
+const utterances = () => spoken().map((utterance) => utterance.text);
 // An utterance as the program lines it is made of, in order, or null when it holds anything else.
 function programLinesOf(utterance, lines) {
   const parts = [];
@@ -193,6 +208,9 @@ await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a
   }
   expectEqual(JSON.stringify(withMore), '[]', 'utterances that hold a program line with other words (a name, earlier lines)');
   expectEqual(JSON.stringify(saidLines), JSON.stringify(expected), 'the program\'s lines as Orca said them');
+  // Each as it was written, announced by the live region (not read as a name, or by moving).
+  const unannounced = spoken().slice(from).filter((u) => !u.announced && programLinesOf(u.text, lines) !== null);
+  expectEqual(JSON.stringify(unannounced.map((u) => u.text)), '[]', 'program lines said other than as an announcement');
   // What the pupil typed is spoken by the keys' echo alone, never as a line of the dialogue.
   const typedLines = said.filter((utterance) => ['1 2', '1 3'].includes(utterance) || /7{20}/.test(utterance));
   expectEqual(JSON.stringify(typedLines), '[]', 'typed lines spoken again');
@@ -224,11 +242,12 @@ for (const [name, text] of Object.entries(damaged)) {
 const noteWords = (html, id) => spokenForm(html.match(new RegExp(`<p id="${id}"[^>]*>([\\s\\S]*?)</p>`))[1]);
 const cutShortMessage = spokenForm(await driver.evaluate(() => window.sommaPage && window.sommaPage.texts.cutShort));
 
-for (const [name, what, words] of [
-  ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords(pageFile, 'loading')],
-  ['cut-after-the-first-script.html', 'the message of a file cut short', cutShortMessage],
+// The note is read with the page; a failure's message is also announced when it appears.
+for (const [name, what, words, announced] of [
+  ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords(pageFile, 'loading'), false],
+  ['cut-after-the-first-script.html', 'the message of a file cut short', cutShortMessage, true],
 ]) {
-  await check(`${what}, read by its words`, async () => {
+  await check(`${what}, read by its words${announced ? ', and announced' : ''}`, async () => {
     const from = utterances().length;
     await driver.open(pathToFileURL(path.join(folder, name)).href);
     if (judged) {
@@ -236,6 +255,10 @@ for (const [name, what, words] of [
       const sentences = words.split(/(?<=[.:])\s+/).filter(Boolean);
       await eventually(() => utterances().slice(from).join(' '), (said) => sentences.every((sentence) => said.includes(sentence)),
                        `Orca did not say ${JSON.stringify(words)}`, 30000);
+      if (announced) {
+        await eventually(() => spoken().slice(from).filter((utterance) => utterance.announced).map((utterance) => utterance.text),
+                         (said) => said.includes(words), `Orca did not announce ${JSON.stringify(words)}`, 10000);
+      }
     } else {
       await sleep(4000);
     }
