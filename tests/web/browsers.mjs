@@ -41,7 +41,9 @@ function loadPuppeteer(npmFolder) {
 // Usage: await launch(engine, npmFolder, { viewport, withoutWebAssembly, arguments, onScreen }) → { driver, close }
 // withoutWebAssembly: the engine as one that cannot run WebAssembly (Chromium without its JIT,
 // Firefox with WebAssembly turned off); arguments: Chromium's own, besides the suite's;
-// onScreen: Chromium and Firefox in a window on the X display (DISPLAY), not headless.
+// onScreen: Chromium and Firefox in a window on the X display (DISPLAY), not headless;
+// startAt: an address the browser opens as it starts, as when a file is opened from a desktop
+// (the first driver is that first tab's).
 export async function launch(engine, npmFolder, options = {}) {
   if (!fs.existsSync(executables[engine])) {
     throw new Error(`${engine} is not installed (${executables[engine]})`);
@@ -56,17 +58,22 @@ export async function launch(engine, npmFolder, options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `somma-${engine}-`));
   const browser = await puppeteer.launch(engine === 'chromium'
     ? { executablePath: executables.chromium, headless: !options.onScreen, userDataDir: profile,
-        args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : []), ...(options.arguments ?? [])] }
+        args: [...chromiumArguments, ...(options.withoutWebAssembly ? ['--js-flags=--jitless'] : []), ...(options.arguments ?? []),
+               ...(options.startAt ? [options.startAt] : [])] }
     : { browser: 'firefox', executablePath: executables.firefox, headless: !options.onScreen, userDataDir: profile,
+        args: options.startAt ? [options.startAt] : [],
         protocolTimeout: 120000,
         extraPrefsFirefox: options.withoutWebAssembly ? { 'javascript.options.wasm': false } : {} });
   if (engine === 'chromium') {
     await leaveServiceWorkersAlone(browser);
   }
+  let startedTab = Boolean(options.startAt);
   return {
     browser,
     async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
-      const page = await browser.newPage();
+      const [first] = startedTab ? await browser.pages() : [];
+      startedTab = false;
+      const page = first ?? await browser.newPage();
       await page.setViewport(viewport);
       return puppeteerDriver(page, engine);
     },
@@ -183,6 +190,7 @@ async function launchWebKit(options) {
     }
   }
   const sessions = [];
+  let startAt = options.startAt;
   return {
     async newDriver(viewport = options.viewport ?? { width: 900, height: 600 }) {
       const { sessionId } = await call('POST', '/session', {
@@ -196,6 +204,10 @@ async function launchWebKit(options) {
       sessions.push(sessionId);
       const session = (method, route, body) => call(method, `/session/${sessionId}${route}`, body);
       await session('POST', '/window/rect', { width: viewport.width, height: viewport.height });
+      if (startAt) {
+        await session('POST', '/url', { url: startAt });
+        startAt = undefined;
+      }
       const keys = (actions) => session('POST', '/actions', {
         actions: [{ type: 'key', id: 'keyboard', actions }],
       });

@@ -102,10 +102,13 @@ async function heard(line, from, what) {
                    `Orca did not say ${JSON.stringify(spokenForm(line))} ${what}`, 30000);
 }
 
+// The browser starts with the file, as when a pupil opens it from the desktop.
+const beforeTheStart = utterances().length;
 const browser = await launch(engine, npmFolder, {
   onScreen: true,
   viewport: { width: 1000, height: 700 },
   arguments: ['--force-renderer-accessibility'],
+  startAt: pathToFileURL(path.resolve(pageFolder, 'somma-frazioni.html')).href,
 });
 const driver = await browser.newDriver();
 const check = checker();
@@ -122,7 +125,6 @@ function printHeard(title, from) {
   return said;
 }
 
-const file = (name) => pathToFileURL(path.resolve(pageFolder, name)).href;
 const pageFile = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
 const title = texts.title.trim();
 const firstPrompt = texts.firstPrompt.trim();
@@ -133,10 +135,9 @@ const resultLine = (result) => `${texts.resultText}${result}`;
 const programLines = new Set([title, firstPrompt, secondPrompt, pausePrompt, startAgain, resultLine('5/6'), resultLine('0/0')]
   .map(spokenForm));
 
-// A whole visit, keys pressed as a pupil presses them, each step awaited until Orca has spoken.
-async function aWholeVisit() {
-  const from = utterances().length;
-  await driver.open(file('somma-frazioni.html'));
+// A whole visit, from the browser's start, keys pressed as a pupil presses them, each step
+// awaited until Orca has spoken.
+async function aWholeVisit(from) {
   await waitForState(driver, 'reading');
   await heard(firstPrompt, from, 'at load');
   await typeKeys('1 2\n');
@@ -148,9 +149,9 @@ async function aWholeVisit() {
   await waitForState(driver, 'ended');
   await heard(startAgain, from, 'after the final key');
   await sleep(700); // the result stays in view for half a second
+  const secondDialogue = utterances().length;
   await typeKeys('y');
   await waitForState(driver, 'reading');
-  const secondDialogue = utterances().length;
   await heard(firstPrompt, secondDialogue, 'in the next dialogue');
   await typeKeys('1 2\n');
   await heard(secondPrompt, secondDialogue, 'in the next dialogue');
@@ -177,10 +178,10 @@ async function aWholeVisit() {
 }
 
 await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a long line: each line spoken once', async () => {
-  const from = utterances().length;
-  const eventsFrom = events().length;
+  const from = beforeTheStart;
+  const eventsFrom = 0;
   try {
-    await aWholeVisit();
+    await aWholeVisit(from);
   } finally {
     printHeard('one whole dialogue, the next, "Ricomincia" and a long line', from);
   }
@@ -218,13 +219,13 @@ await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a
 
   // Through AT-SPI: the focus went only to the input line, named the same throughout, and to
   // the button.
-  const focused = events().slice(eventsFrom).filter((event) => event.type === 'object:state-changed:focused' && event.detail1 === 1)
+  const focused = events().slice(eventsFrom)
+    .filter((event) => event.type === 'object:state-changed:focused' && event.detail1 === 1 && event.source.inPage)
     .map((event) => `${event.source.role}: ${event.source.name}`);
-  const entries = focused.filter((name) => /^(entry|text)/.test(name));
-  expectTrue(entries.length > 0, `the input line never had the focus: ${JSON.stringify(focused)}`);
-  expectEqual(JSON.stringify([...new Set(entries)]), JSON.stringify([`entry: ${inputName}`]), 'the input line\'s name as focused');
+  const controls = [...new Set(focused.filter((name) => !name.startsWith('document')))].sort();
+  expectEqual(JSON.stringify(controls), JSON.stringify([`entry: ${inputName}`, 'push button: Ricomincia']), 'what had the focus');
   const renamed = events().slice(eventsFrom).filter((event) => event.type === 'object:property-change:accessible-name' &&
-                                                                 event.source.role === 'entry');
+                                                                 event.source.inPage && event.source.role === 'entry');
   expectEqual(renamed.length, 0, 'times the input line was renamed');
 });
 
