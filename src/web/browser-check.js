@@ -40,13 +40,12 @@
   // What a screen reader speaks of the page (#spoken, a live region): each piece once, when it is
   // given. A piece goes in as one new block in place of the last, which an engine reports as new
   // text alone, its lines in one text (an engine reported a block's line elements in another
-  // order than theirs); the last block goes first, and the new one a moment later. A piece the
-  // same as the last ends with a no-break space, which a screen reader does not speak: Orca takes
-  // the same text twice in a row for one message, and speaks it once. Nothing goes in until half
-  // a second after the page's load: an engine that builds its accessibility tree only then
-  // carries no event for what came before, and the first piece would go unspoken.
+  // order than theirs). A piece the same as the last ends with a no-break space, which a screen
+  // reader does not speak: Orca takes the same text twice in a row for one message, and speaks
+  // it once. Nothing goes in until a moment after the page's load: Orca, in Chromium and in
+  // Firefox alike, spoke no piece put in before the load (the first prompt, a start failure's
+  // message), and in Firefox none put in as the load happens.
   var SPEECH_AFTER_LOAD_MS = 500;
-  var SPEECH_AFTER_CLEARING_MS = 100;
   var speechFrom = null; // the earliest time for a piece, once the page has loaded
   var unspoken = '';
   var lastSpoken = '';
@@ -57,19 +56,17 @@
     lastSpoken = block.textContent = text === lastSpoken ? text + '\u00a0' : text;
     unspoken = '';
     speechTimer = 0;
+    byId('spoken').textContent = '';
     byId('spoken').appendChild(block);
   }
   function scheduleSpeech() {
     if (speechFrom !== null && speechTimer === 0 && /\S/.test(unspoken)) {
-      speechTimer = setTimeout(putUnspoken, Math.max(SPEECH_AFTER_CLEARING_MS, speechFrom - Date.now()));
+      speechTimer = setTimeout(putUnspoken, speechFrom - Date.now());
     }
   }
   function speak(text) {
-    if (/\S/.test(text)) {
-      unspoken += text + '\n';
-      byId('spoken').textContent = '';
-      scheduleSpeech();
-    }
+    unspoken += text + '\n';
+    scheduleSpeech();
   }
   // What is not spoken yet goes unspoken, and the last piece goes (a fresh dialogue).
   function quiet() {

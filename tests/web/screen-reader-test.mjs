@@ -218,15 +218,18 @@ await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a
   expectTrue(!said.some((utterance) => utterance.includes('Dialogo del programma')), 'a region\'s name was spoken');
 
   // Through AT-SPI: the focus went only to the input line, named the same throughout, and to
-  // the button.
+  // the button. (Firefox, starting, may report the input's focus before its name: a focus
+  // without a name is left out; Orca said the name.)
   const focused = events().slice(eventsFrom)
-    .filter((event) => event.type === 'object:state-changed:focused' && event.detail1 === 1 && event.source.inPage)
+    .filter((event) => event.type === 'object:state-changed:focused' && event.detail1 === 1 && event.source.inPage &&
+                       event.source.name !== '')
     .map((event) => `${event.source.role}: ${event.source.name}`);
   const controls = [...new Set(focused.filter((name) => !name.startsWith('document')))].sort();
   expectEqual(JSON.stringify(controls), JSON.stringify([`entry: ${inputName}`, 'push button: Ricomincia']), 'what had the focus');
   const renamed = events().slice(eventsFrom).filter((event) => event.type === 'object:property-change:accessible-name' &&
-                                                                 event.source.inPage && event.source.role === 'entry');
-  expectEqual(renamed.length, 0, 'times the input line was renamed');
+                                                                 event.source.inPage && event.source.role === 'entry' &&
+                                                                 event.source.name !== inputName);
+  expectEqual(JSON.stringify(renamed.map((event) => event.source.name)), '[]', 'other names the input line was given');
 });
 
 // The file as it fails to start: cut short before its scripts, where none runs and the static
