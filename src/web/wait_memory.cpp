@@ -1,10 +1,11 @@
 // The page's program allocates nothing of its own: the only blocks it asks for are the ones
 // emscripten's Asyncify takes each time the program suspends (a read, the final wait) and gives
 // back when it resumes, one at a time. So its C library's general allocator, a large part of
-// the page's download for so little use, gives way to a stack of blocks in a fixed arena: malloc takes from the top,
-// free marks a block given back, and every given-back block at the top returns to the arena. A
-// block given back below another stays until those above it are given back too, so any order of
-// frees is correct; the waits' own order frees each block at once.
+// the page's download for so little use, gives way to a stack of blocks in a fixed arena:
+// malloc takes from the top, free marks a block given back, and every given-back block at the
+// top returns to the arena. A block given back below another stays until those above it are
+// given back too, so any order of frees is correct; the waits' own order frees each block at
+// once.
 #include <cstddef>
 #include <new>
 
