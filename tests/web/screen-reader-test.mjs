@@ -23,6 +23,7 @@ import { checker, eventually, expectEqual, expectTrue, sleep, waitForState } fro
 const [engine, pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
 const judged = engine !== 'webkit';
+const judging = judged ? '' : ' (recorded, not judged)';
 const orcaLog = process.env.SOMMA_ORCA_LOG;
 const atSpiEvents = process.env.SOMMA_AT_SPI_EVENTS;
 const inputName = 'Riga da inviare al programma';
@@ -177,7 +178,7 @@ async function aWholeVisit(from) {
   await sleep(2000); // anything said late is said by now
 }
 
-await check('the dialogue, the final wait, the next dialogue, "Ricomincia" and a long line: each line spoken once', async () => {
+await check(`the dialogue, the final wait, the next dialogue, "Ricomincia" and a long line: each line spoken once${judging}`, async () => {
   const from = beforeTheStart;
   const eventsFrom = 0;
   try {
@@ -251,7 +252,7 @@ for (const [name, what, words, announced] of [
   ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords(pageFile, 'loading'), false],
   ['cut-after-the-first-script.html', 'the message of a file cut short', cutShortMessage, true],
 ]) {
-  await check(`${what}, read by its words${announced ? ', and announced' : ''}`, async () => {
+  await check(`${what}, read by its words${announced ? ', and announced' : ''}${judging}`, async () => {
     const from = utterances().length;
     await driver.open(pathToFileURL(path.join(folder, name)).href);
     if (judged) {
