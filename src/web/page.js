@@ -84,6 +84,11 @@
     transcript.append(text);
     keepTheLineInSight();
   }
+  // What the program (or the page, after it) writes: shown, and spoken at the next wait.
+  function written(text) {
+    appendToTranscript(text);
+    unspoken += text;
+  }
 
   // ---- What a screen reader speaks ----
 
@@ -408,9 +413,7 @@
         if (fd === 1) {
           session.output += String.fromCharCode(...bytes);
         }
-        const text = decoder.decode(bytes, { stream: true });
-        appendToTranscript(text);
-        unspoken += text;
+        written(decoder.decode(bytes, { stream: true }));
       },
       readLine(capacity) {
         if (!current()) {
@@ -456,8 +459,7 @@
         if (!current()) {
           return;
         }
-        appendToTranscript(`${texts.startAgain}\n`);
-        unspoken += texts.startAgain;
+        written(`${texts.startAgain}\n`);
         const waited = waitForKey(RESULT_KEPT_MS);
         setState('ended');
         awaitInputAtTheLine();

@@ -68,15 +68,16 @@ function programLinesOf(utterance, lines) {
 // The AT-SPI events so far.
 const events = () => fs.readFileSync(atSpiEvents, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
 
-// A key pressed on the display, as a keyboard presses it: down, held about 100 ms, up.
-function pressKey(key) {
+// Keys on the X display, through xdotool.
+function xdotool(...words) {
   return new Promise((resolve, reject) => {
-    const held = (80 + Math.random() * 40) / 1000;
-    const xdotool = spawn('xdotool', ['keydown', key, 'sleep', held.toFixed(3), 'keyup', key], { stdio: 'ignore' });
-    xdotool.on('error', reject);
-    xdotool.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
+    const child = spawn('xdotool', words, { stdio: 'ignore' });
+    child.on('error', reject);
+    child.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
   });
 }
+// A key pressed as a keyboard presses it: down, held about 100 ms, up.
+const pressKey = (key) => xdotool('keydown', key, 'sleep', ((80 + Math.random() * 40) / 1000).toFixed(3), 'keyup', key);
 const keyNames = { ' ': 'space', '\n': 'Return', '\t': 'Tab' };
 async function typeKeys(text) {
   for (const character of text) {
@@ -85,13 +86,7 @@ async function typeKeys(text) {
   }
 }
 // A long line typed fast, as a keyboard's repeat or a quick typist sends it.
-function typeFast(text) {
-  return new Promise((resolve, reject) => {
-    const xdotool = spawn('xdotool', ['type', '--delay', '2', text], { stdio: 'ignore' });
-    xdotool.on('error', reject);
-    xdotool.on('exit', (status) => (status === 0 ? resolve() : reject(new Error(`xdotool ended with ${status}`))));
-  });
-}
+const typeFast = (text) => xdotool('type', '--delay', '2', text);
 
 // Waits until Orca has said `line` since utterance number `from` (where judged).
 async function heard(line, from, what) {
@@ -146,12 +141,14 @@ async function aWholeVisit(from) {
   await typeKeys('1 3\n');
   await waitForState(driver, 'waiting-for-key');
   await heard(pausePrompt, from, 'at the final wait');
-  await typeKeys('x');
+  // Enter again ends the wait, and once more starts the next dialogue: the same key as the one
+  // that sent the line, pressed again, as a pupil presses it.
+  await typeKeys('\n');
   await waitForState(driver, 'ended');
   await heard(startAgain, from, 'after the final key');
   await sleep(700); // the result stays in view for half a second
   const secondDialogue = utterances().length;
-  await typeKeys('y');
+  await typeKeys('\n');
   await waitForState(driver, 'reading');
   await heard(firstPrompt, secondDialogue, 'in the next dialogue');
   await typeKeys('1 2\n');
