@@ -1,8 +1,22 @@
 // The page's first script, which every browser reads, even one too old for the rest of the page's
 // code (so it is written for the oldest engines: no arrow, no let, no template). It says at once
 // when this browser is too old for the page, and, once the file has been read, why the page did
-// not start, where a script could not: the file cut short, a script this browser cannot read, or
-// any other failure, with its reason. It also gives the page's script its messages (sommaPage).
+// not start, where a script could not: the file cut short or changed, a script this browser
+// cannot read, or any other failure, with its reason.
+// It declares `sommaPage`, the one interface through which the page's scripts meet:
+//   texts                 the page's own words (the program's are its own);
+//   program               the program's module factory, which the program's script puts here;
+//   setState(state)       the page's state, for the person's view and for tests (data-state on the
+//                         root element: starting, running, reading, waiting-for-key, ended, failed);
+//   begin()               the note goes and the console shows: the program has started;
+//   show(message)         instead of a blank page, why the page cannot run, shown and spoken;
+//   failed()              whether it was shown;
+//   speak(text), quiet()  what a screen reader speaks of the dialogue (see below);
+//   output                what the program wrote in the current run, as bytes (for tests);
+//   firstPromptShown(), afterFirstPrompt(callback)
+//                         the first prompt is on the screen (marked 'somma-first-prompt' for
+//                         whoever measures the page); what waits for it (the hosted page's
+//                         service worker) runs then, or at once if it has shown already.
 (function () {
   'use strict';
   var root = document.documentElement;
@@ -11,23 +25,43 @@
       'con un browser più recente (Chrome, Edge, Firefox o Safari degli ultimi anni).',
     cutShort: 'Il file della pagina è arrivato incompleto: manca la sua parte finale. Scaricarlo o ' +
       'copiarlo di nuovo, intero, poi aprirlo ancora.',
+    changed: 'Il file della pagina è danneggiato, o è stato modificato: il browser non esegue i suoi ' +
+      'script, che non sono più quelli originali. Scaricarlo o copiarlo di nuovo, poi aprirlo ancora.',
     cannotStart: function (detail) {
       return 'Il programma non si avvia (' + detail + '). Ricaricare la pagina.';
-    }
+    },
+    startAgain: 'Programma terminato. Premere un tasto per ricominciare.',
+    charactersLeftOut: 'caratteri non mostrati',
+    linesLeftOut: 'righe non mostrate'
   };
 
   function byId(id) {
     return document.getElementById(id);
   }
+  function setState(state) {
+    root.setAttribute('data-state', state);
+  }
+  // Which of the note, the console and its controls, and the problem show: one at a time.
+  function showOnly(shown) {
+    var ids = ['loading', 'console', 'controls', 'problem'];
+    for (var i = 0; i < ids.length; i++) {
+      if (shown.indexOf(ids[i]) === -1) {
+        byId(ids[i]).setAttribute('hidden', '');
+      } else {
+        byId(ids[i]).removeAttribute('hidden');
+      }
+    }
+  }
+  function begin() {
+    showOnly(['console', 'controls']);
+  }
+  // A later message replaces an earlier one, on the screen and in speech.
   function show(message) {
-    var problem = byId('problem');
-    problem.textContent = message;
+    byId('problem').textContent = message;
+    quiet();
     speak(message);
-    problem.removeAttribute('hidden');
-    byId('loading').setAttribute('hidden', '');
-    byId('console').setAttribute('hidden', '');
-    byId('controls').setAttribute('hidden', '');
-    root.setAttribute('data-state', 'failed');
+    showOnly(['problem']);
+    setState('failed');
   }
   function failed() {
     return root.getAttribute('data-state') === 'failed';
@@ -80,13 +114,42 @@
     scheduleSpeech();
   });
 
-  window.sommaPage = { show: show, failed: failed, texts: texts, speak: speak, quiet: quiet };
+  var promptShown = false;
+  var afterPrompt = [];
+  function firstPromptShown() {
+    promptShown = true;
+    performance.mark('somma-first-prompt');
+    for (var i = 0; i < afterPrompt.length; i++) {
+      afterPrompt[i]();
+    }
+    afterPrompt = [];
+  }
+  function afterFirstPrompt(callback) {
+    if (promptShown) {
+      callback();
+    } else {
+      afterPrompt.push(callback);
+    }
+  }
+
+  window.sommaPage = {
+    texts: texts, program: null, setState: setState, begin: begin, show: show, failed: failed, speak: speak,
+    quiet: quiet, firstPromptShown: firstPromptShown, afterFirstPrompt: afterFirstPrompt
+  };
 
   // The first error of the page's scripts, for the verdict once the file has been read.
   var firstError = null;
   window.addEventListener('error', function (event) {
     if (firstError === null) {
       firstError = String(event.message || event.error);
+    }
+  });
+  // A script the file's own policy refuses, as its digest no longer matches its text: the file
+  // was damaged or changed (an editor, a faulty copy). Said even after another verdict, which it
+  // explains; a page that started is left alone.
+  document.addEventListener('securitypolicyviolation', function (event) {
+    if (event.target && event.target.nodeName === 'SCRIPT' && (!started() || failed())) {
+      show(texts.changed);
     }
   });
   document.addEventListener('DOMContentLoaded', function () {

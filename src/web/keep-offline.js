@@ -1,7 +1,6 @@
 // The hosted page's own script: kept by the service worker, so that the page also works offline
-// and installs as an app. Registered once the first prompt shows (the page's script marks it,
-// and says so with the event 'somma-first-prompt'), so that it does not compete with the page's
-// first load; the prompt may have shown before this script runs.
+// and installs as an app. Registered once the first prompt shows (sommaPage.afterFirstPrompt), so
+// that it does not compete with the page's first load.
 // A new version is looked for on every visit. The browser asks for the worker's script with its
 // cached copy's date, and a server answers "not modified" when a new version's files carry the
 // old ones' dates (as an unzip leaves them): the script is first fetched again past that cache,
@@ -51,8 +50,6 @@ function keepOffline() {
     .catch(() => {});
 }
 
-if (performance.getEntriesByName('somma-first-prompt').length > 0) {
-  keepOffline();
-} else {
-  document.addEventListener('somma-first-prompt', keepOffline, { once: true });
+if (window.sommaPage) {
+  window.sommaPage.afterFirstPrompt(keepOffline);
 }

@@ -143,6 +143,16 @@ export function puppeteerDriver(page, engine = 'chromium') {
       await page.keyboard.press(key);
       await page.keyboard.up('Control');
     },
+    // A key pressed with modifiers held, as a hand does: the modifiers down, the key, all up.
+    async chord(modifiers, key) {
+      for (const modifier of modifiers) {
+        await page.keyboard.down(modifier);
+      }
+      await hold(key);
+      for (const modifier of [...modifiers].reverse()) {
+        await page.keyboard.up(modifier);
+      }
+    },
     click: (selector) => page.click(selector),
     clickAt: (x, y) => page.mouse.click(x, y),
     screenshot: (file) => page.screenshot({ path: file }),
@@ -155,7 +165,7 @@ export function puppeteerDriver(page, engine = 'chromium') {
 const webDriverKeys = {
   Enter: '\uE007', NumpadEnter: '\uE006', Space: '\uE00D', Escape: '\uE00C', F5: '\uE035', F11: '\uE03B',
   F12: '\uE03C', Tab: '\uE004', Backspace: '\uE003', Delete: '\uE017', ArrowLeft: '\uE012', ArrowRight: '\uE014',
-  Home: '\uE011', End: '\uE010', Control: '\uE009',
+  Home: '\uE011', End: '\uE010', Control: '\uE009', Shift: '\uE008',
 };
 
 async function launchWebKit(options) {
@@ -242,6 +252,9 @@ async function launchWebKit(options) {
         }),
         ctrl: (key) => keys([{ type: 'keyDown', value: webDriverKeys.Control }, ...tap(key),
                              { type: 'keyUp', value: webDriverKeys.Control }]),
+        chord: (modifiers, key) => keys([...modifiers.map((modifier) => ({ type: 'keyDown', value: named(modifier) })),
+                                         ...held(named(key)),
+                                         ...[...modifiers].reverse().map((modifier) => ({ type: 'keyUp', value: named(modifier) }))]),
         async click(selector) {
           const element = await session('POST', '/element', { using: 'css selector', value: selector });
           await session('POST', `/element/${Object.values(element)[0]}/click`, {});

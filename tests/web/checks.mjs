@@ -37,7 +37,7 @@ export async function eventually(probe, holds, what, timeout = 20000) {
 // engine's driver): its state (data-state on the root element) and the bytes the program wrote.
 export const state = (page) => page.evaluate(() => document.documentElement.dataset.state);
 export const waitForState = (page, wanted) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`);
-export const output = (page) => page.evaluate(() => window.sommaFrazioni.output);
+export const output = (page) => page.evaluate(() => window.sommaPage.output);
 
 // Runs named checks, printing each one's name and time; failures are counted, and after one
 // the `recover` function given puts things right for the next check. SOMMA_CHECKS, a pattern,

@@ -31,8 +31,8 @@ console.log(`targets (src/web/package.json), the oldest of each: ${Object.entrie
 
 const browserGlobals = Object.fromEntries(['window', 'self', 'document', 'navigator', 'location', 'performance',
   'fetch', 'caches', 'requestAnimationFrame', 'crypto', 'console', 'setTimeout', 'clearTimeout', 'URL', 'Request', 'Response',
-  'TextDecoder', 'TextEncoder', 'KeyboardEvent', 'Promise', 'Set', 'Map', 'Uint8Array', 'Element', 'Event',
-  'createSommaFrazioni'].map((name) => [name, 'readonly']));
+  'TextDecoder', 'TextEncoder', 'KeyboardEvent', 'Promise', 'Set', 'Map', 'Uint8Array', 'Element', 'Event'
+].map((name) => [name, 'readonly']));
 const atLevel = (files, level, syntaxRules) => ({
   files,
   languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: browserGlobals },

@@ -1,8 +1,11 @@
 // The hosted page kept by its service worker, in one browser engine (browsers.mjs): offline once
-// visited, a new version put in place that shows within two visits and is then kept offline,
-// and offline use that comes back when the browser's Cache Storage was cleared with the worker
-// still registered. The site is served from 127.0.0.1; "offline" is the site unreachable, each
-// connection cut, as a network gone cuts it.
+// visited (at its address with a query, as learning platforms add one, and as index.html too), a
+// new version put in place that shows within two visits and is then kept offline, offline use
+// that comes back when the browser's Cache Storage was cleared with the worker still
+// registered, and the server's page when the worker's copy is gone and the server's is newer.
+// The site is served from 127.0.0.1, with every response marked not to be stored, so that what
+// answers offline is the worker's own cache and never the browser's HTTP cache; "offline" is the
+// site unreachable, each connection cut, as a network gone cuts it.
 // Usage: node offline-test.mjs ENGINE PAGE_FOLDER NPM_FOLDER CASES_JSON
 import fs from 'node:fs';
 import os from 'node:os';
@@ -22,7 +25,7 @@ for (const name of fs.readdirSync(pageFolder)) {
   fs.copyFileSync(path.join(pageFolder, name), path.join(folder, name));
 }
 let reachable = true;
-const site = await serveFolder(folder, undefined, { reachable: () => reachable });
+const site = await serveFolder(folder, undefined, { reachable: () => reachable, headers: { 'Cache-Control': 'no-store' } });
 
 const browser = await launch(engine, npmFolder);
 const driver = await browser.newDriver();
@@ -36,8 +39,8 @@ const cacheNames = () => driver.evaluate(() => caches.keys());
 const settled = () => driver.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) =>
   Boolean(registration && registration.active && !registration.installing && !registration.waiting)));
 
-async function visit() {
-  await driver.open(site.url);
+async function visit(address = site.url) {
+  await driver.open(address);
   await waitForState(driver, 'reading');
 }
 
@@ -47,11 +50,11 @@ async function typeDialogue(what) {
   expectEqual(await output(driver), oneHalfPlusOneThird, `the program's bytes ${what}`);
 }
 
-async function offlineVisit(expectedVersion) {
+async function offlineVisit(expectedVersion, address = site.url) {
   reachable = false;
   try {
     const before = site.served.length;
-    await visit();
+    await visit(address);
     expectEqual(await version(), expectedVersion, 'the version shown offline');
     await typeDialogue('offline');
     expectEqual(site.served.slice(before).join(', '), '', 'requests that reached the server offline');
@@ -66,6 +69,12 @@ try {
     await eventually(controlled, (is) => is, 'no service worker took the page', 20000);
     await eventually(settled, (is) => is, 'the service worker is still installing', 20000);
     await offlineVisit(1);
+  });
+
+  await check('offline, the page\'s address with a query, and its index.html: the page loads and answers', async () => {
+    await offlineVisit(1, `${site.url}?utm_source=classe&lezione=3`);
+    await offlineVisit(1, `${site.url}index.html`);
+    await offlineVisit(1, `${site.url}index.html?utm_source=classe`);
   });
 
   await check('a new version put in place shows within two visits, and is then kept offline', async () => {
@@ -95,6 +104,20 @@ try {
     await visit();
     await eventually(cacheNames, (names) => names.length === 1, 'nothing was kept again', 20000);
     await offlineVisit(2);
+  });
+
+  // The worker's copy of the page gone (a browser that evicted one entry), and the server's page
+  // no longer the one the worker knows (a new version being put in place): the visit gets the
+  // server's page, not an error.
+  await check('the page gone from the worker\'s cache, and a newer one on the server: the visit gets the server\'s page', async () => {
+    await driver.evaluate(() => caches.keys().then((names) => Promise.all(names.map((name) =>
+      caches.open(name).then((cache) => cache.delete('./'))))));
+    const page = path.join(folder, 'index.html');
+    fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('</head>', '<meta name="somma-changed" content="">\n</head>'));
+    await visit();
+    expectEqual(await driver.evaluate(() => document.querySelector('meta[name=somma-changed]') !== null), true,
+                'the page shown is the server\'s');
+    await typeDialogue('from the server\'s page');
   });
 } finally {
   await browser.close();

@@ -584,16 +584,19 @@ if (engine === 'chromium' && condition === 'plain') {
     await endAndStartAgain(driver);
   });
 
-  await check('Ctrl-V with text on the clipboard, several lines: each goes as a terminal sends it', async () => {
+  await check('Ctrl-V with text on the clipboard, several lines, ended as Unix, Windows and old Macs end them: each goes as a terminal sends it', async () => {
     await browser.browser.defaultBrowserContext().overridePermissions(site.origin,
       ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    await page.evaluate(() => navigator.clipboard.writeText('1 2\n1 3\n'));
-    await driver.ctrl('v');
-    await waitForState(driver, 'waiting-for-key');
-    expectEqual(await output(driver), cases[0].dialogue + pausePrompt, "the program's bytes");
-    // Both lines are echoed as they arrive, before the program writes its second prompt.
-    await waitForScreen(driver, `${title}\n${firstPrompt}1 2\n1 3\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`);
-    await endAndStartAgain(driver);
+    for (const lineEnd of ['\n', '\r\n', '\r']) {
+      await page.evaluate((end) => navigator.clipboard.writeText(`1 2${end}1 3${end}`), lineEnd);
+      await driver.ctrl('v');
+      await waitForState(driver, 'waiting-for-key');
+      expectEqual(await output(driver), cases[0].dialogue + pausePrompt, `the program's bytes (${JSON.stringify(lineEnd)})`);
+      // Both lines are echoed as they arrive, before the program writes its second prompt.
+      await waitForScreen(driver, `${title}\n${firstPrompt}1 2\n1 3\n${texts.secondPrompt}${resultText}5/6\n\n${pausePrompt}`,
+                          `the screen (${JSON.stringify(lineEnd)})`);
+      await endAndStartAgain(driver);
+    }
     // A part of a line pasted into the line being typed, where the caret is.
     await page.evaluate(() => navigator.clipboard.writeText(' 2\n1'));
     await driver.type('1');
