@@ -33,7 +33,8 @@ const { minify } = require('terser');
 let input = '';
 process.stdin.on('data', (chunk) => { input += chunk; });
 process.stdin.on('end', async () => {
-  const result = await minify(input, { ecma: Number(process.argv[1]), compress: { passes: 2 }, mangle: true });
+  const result = await minify(input, { ecma: Number(process.argv[1]), compress: { passes: 2 }, mangle: true,
+                                       format: { ascii_only: true } });
   process.stdout.write(result.code);
 });
 """
@@ -50,10 +51,12 @@ def write(path, text, newline='\n'):
 
 
 def without_comments(text, kind):
-    """The HTML without its comments, the style without its comments, a script without its
-    whole-line comments (which no string of this code holds)."""
+    """The HTML without its comments but the first (which tells whoever opens the file as text
+    what it is), the style without its comments, a script without its whole-line comments
+    (which no string of this code holds)."""
     if kind == 'html':
-        return re.sub(r'[ \t\n]*<!--(?:[^-]|-[^-])*-->', '', text)
+        first = re.search(r'<!--(?:[^-]|-[^-])*-->', text)
+        return text[:first.end()] + re.sub(r'[ \t\n]*<!--(?:[^-]|-[^-])*-->', '', text[first.end():])
     if kind == 'css':
         return re.sub(r'[ \t\n]*/\*.*?\*/', '', text, flags=re.S).lstrip('\n')
     return re.sub(r'(^|\n)[ \t]*//[^\n]*', '', text).lstrip('\n')
@@ -79,12 +82,17 @@ def inline(text, element):
     return text
 
 
+def policy(style, scripts):
+    """The page's own policy: each of its inline scripts and its style by its digest, nothing
+    else of its own but its icon (data:), and, hosted, its manifest and service worker."""
+    return ("default-src 'none'; script-src " + ' '.join(digest(script) for script in scripts) +
+            '; style-src ' + digest(style) + "; img-src 'self' data:; manifest-src 'self'; " +
+            "connect-src 'self'; worker-src 'self'; child-src 'self'; base-uri 'none'; form-action 'none'")
+
+
 def page(template, style, scripts, icon, hosted_head):
-    policy = ("default-src 'none'; script-src " + ' '.join(digest(script) for script in scripts) +
-              '; style-src ' + digest(style) + "; img-src 'self' data:; manifest-src 'self'; " +
-              "connect-src 'self'; worker-src 'self'; child-src 'self'; base-uri 'none'; form-action 'none'")
     values = {
-        'CONTENT_SECURITY_POLICY': policy,
+        'CONTENT_SECURITY_POLICY': policy(style, scripts),
         'ICON_DATA_URL': 'data:image/svg+xml,' + urllib.parse.quote(icon, safe=' =:/"\'#;,.-()'),
         'HOSTED_HEAD': hosted_head,
         'PAGE_STYLE': style,
@@ -94,7 +102,10 @@ def page(template, style, scripts, icon, hosted_head):
         'HOSTED_SCRIPT': ''.join(f'\n  <script>{script}</script>' for script in scripts[3:]),
     }
     # One pass, so that no inserted text is read as a placeholder.
-    return re.sub(r'@([A-Z_]+)@', lambda match: values[match.group(1)], template)
+    laid = re.sub(r'@([A-Z_]+)@', lambda match: values[match.group(1)], template)
+    if not laid.isascii():
+        sys.exit('lay-web-page.py: the page holds a letter outside ASCII, which a re-encoded copy would change')
+    return laid
 
 
 def main(source, program, icon_file, folder, version, release_time, node, terser_folder):
@@ -133,7 +144,9 @@ def main(source, program, icon_file, folder, version, release_time, node, terser
     # told from the old by its list of digests.
     write(os.path.join(folder, 'service-worker.js'), without_comments(worker, 'js'))
 
-    write(os.path.join(folder, 'LEGGIMI.txt'), read(os.path.join(source, 'LEGGIMI.txt.in')).replace('@VERSION@', version),
+    # What a site with a policy of its own must allow for the page's folder: the hosted page's.
+    readme = read(os.path.join(source, 'LEGGIMI.txt.in')).replace('@PROJECT_VERSION@', version)
+    write(os.path.join(folder, 'LEGGIMI.txt'), readme.replace('@SITE_POLICY@', policy(style, scripts + [offline])),
           newline='\r\n')
 
     for name in os.listdir(folder):

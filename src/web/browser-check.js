@@ -132,6 +132,9 @@
     }
   }
 
+  // The icon comes after the note in the file, as it is large; the head is where browsers look.
+  document.head.appendChild(byId('icon'));
+
   window.sommaPage = {
     texts: texts, program: null, setState: setState, begin: begin, show: show, failed: failed, speak: speak,
     quiet: quiet, firstPromptShown: firstPromptShown, afterFirstPrompt: afterFirstPrompt

@@ -495,10 +495,11 @@
 
   // ---- The start ----
 
-  // The program starts once the page is set up: the file has brought everything with it.
+  // The program starts once the page is set up: the file has brought everything with it. Where
+  // the program's script did not run, the page stays starting, and the first script says why
+  // once the file has been read.
   const program = page.program;
   if (typeof program !== 'function') {
-    page.show(texts.cannotStart);
     return;
   }
   document.addEventListener('keydown', dispatch);

@@ -573,7 +573,24 @@ const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-broken-'));
 const single = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
 const scriptAt = (index) => [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)][index];
 const cutInside = (index) => () => single.slice(0, scriptAt(index).index + Math.floor(scriptAt(index)[0].length / 2));
-const staticNote = /Avvio del programma.*JavaScript.*regole di sicurezza.*incompleto/s;
+const staticNote = /Avvio del programma.*JavaScript.*regole di sicurezza.*incompleto.*modificato/s;
+const withoutScripts = /non può funzionare così.*non esegue i suoi script.*JavaScript è spento/s;
+const changedFile = /danneggiato, o è stato modificato.*di nuovo/s;
+// A script of the file with one byte changed, as a faulty copy or an editor changes it: its
+// digest no longer the one the file's policy allows.
+const changedIn = (index) => () => {
+  const [element] = scriptAt(index);
+  const at = element.indexOf('>') + 1 + Math.floor((element.length - 17) / 2);
+  const changed = element.slice(0, at) + (element[at] === ' ' ? '\t' : ' ') + element.slice(at + 1);
+  return single.replace(element, changed);
+};
+// The page's first script and the program as they stand, every later script failing at its
+// start: the verdict names the first failure, not the last. (Without the file's policy, which
+// would refuse the changed scripts.)
+const failingScripts = () => single
+  .replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '')
+  .replace(scriptAt(1)[0], '<script>throw new Error("primo guasto")</script>')
+  .replace(scriptAt(2)[0], '<script>throw new Error("secondo guasto")</script>');
 // What the page's code needs of a browser, each as an older engine lacks it.
 const needs = [
   ['Promise', () => { delete window.Promise; }],
@@ -587,7 +604,13 @@ const needs = [
   ['Object.assign', () => { delete Object.assign; }],
 ];
 for (const [name, html, expected, { headers = {}, javascript = true, lacking = null } = {}] of [
-  ['with JavaScript off', () => single, staticNote, { javascript: false }],
+  // Chromium tells pages that it runs no script (scripting: none), which the page's
+  // paragraph for that case is shown by.
+  ['with JavaScript off', () => single, withoutScripts, { javascript: false }],
+  ['with one byte changed in its first script', changedIn(0), staticNote],
+  ['with one byte changed in the program', changedIn(1), changedFile],
+  ['with one byte changed in the page\'s script', changedIn(2), changedFile],
+  ['where its scripts fail as they start', failingScripts, /non si avvia \(.*primo guasto.*\)/],
   ['where the site\'s policy forbids its inline scripts (script-src \'self\')', () => single, staticNote,
    { headers: { 'Content-Security-Policy': "script-src 'self'" } }],
   ['cut short in its first script', cutInside(0), staticNote],
@@ -612,12 +635,14 @@ for (const [name, html, expected, { headers = {}, javascript = true, lacking = n
       }
       await page.goto(site.url);
       // Read by the test's own world, whatever the page's scripts did or lacked.
-      const shownText = () => page.evaluate(() => [...document.querySelectorAll('#loading, #problem')]
+      const shownText = () => page.evaluate(() => [...document.querySelectorAll('#loading, #problem, .without-scripts')]
         .filter((element) => element.checkVisibility({ visibilityProperty: true }))
         .map((element) => element.textContent.replace(/\s+/g, ' ')).join(' | '));
       const message = await eventually(shownText, (text) => expected.test(text), 'no such message shows', 10000)
         .catch(async () => `${await shownText()} (state ${await page.evaluate(() => document.documentElement.dataset.state)})`);
       expectTrue(expected.test(message), `the message: ${message}`);
+      // One message, never the note beside the failure's.
+      expectEqual(message.split(' | ').length, 1, `the messages shown: ${message}`);
       expectTrue(await page.evaluate(() => !document.getElementById('console') || document.getElementById('console').hidden),
                  'the console shows');
     } finally {
