@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
-"""Lays out the page (from cmake/web-page.cmake) in PAGE, from the page's sources in SOURCE:
+"""Lays out the page (from cmake/web-page.cmake) in PAGE, from its parts as PARTS declares them
+(src/web/page-parts.json: its template, style, scripts and their levels, worker, manifest, text
+for teachers and icons; each named there once):
 
 - somma-frazioni.html, the page as one file that works from a disk, an e-mail or a learning
   platform as from any server: the HTML with its style, its scripts and the program (PROGRAM,
   plain JavaScript) inside, and its icon as a data address. Its policy allows each inline
   script and style by its digest, and nothing else.
-- index.html, the same page hosted: with the link to its manifest, its touch icon and the script
-  that registers its service worker; with the manifest, the icons (ICON, and the PNGs already in
-  PAGE) and the service worker, which keeps them by their digests in a cache named after them.
+- index.html, the same page hosted: with the link to its manifest, its touch icon and the
+  scripts for the hosted page only; with the manifest, the icons (ICON, and the PNGs drawn from
+  it by RSVG_CONVERT at the declared sizes) and the service worker, which keeps them by their
+  digests in a cache named after them.
 - LEGGIMI.txt, the text for teachers, with Windows line ends, which every editor shows.
 
 Every file carries the release's time (RELEASE_TIME), so that the folder zips the same bytes.
-A pupil's device downloads the code as small as it can be: the comments of the HTML and the
-style are for the page's developers and are left out, and every script, the program's too, is
-minified by terser (Debian's, in the Node.js module folder TERSER_FOLDER; NODE, the Node.js
-that runs it), to the syntax its engines read.
+A pupil's device downloads the code as small as it can be: the comments of the HTML (but its
+first) and the style are for the page's developers and are left out, and every script, the
+program's too, is minified by terser (Debian's, in the Node.js module folder TERSER_FOLDER;
+NODE, the Node.js that runs it), to the syntax its engines read.
 
-Usage: lay-web-page.py SOURCE PROGRAM ICON PAGE VERSION RELEASE_TIME NODE TERSER_FOLDER
+Usage: lay-web-page.py --parts PARTS --program PROGRAM --icon ICON --page PAGE --version VERSION
+                       --release-time RELEASE_TIME --node NODE --terser-folder TERSER_FOLDER
+                       --rsvg-convert RSVG_CONVERT
 """
+import argparse
 import base64
 import hashlib
 import json
@@ -96,10 +102,7 @@ def page(template, style, scripts, icon, hosted_head):
         'ICON_DATA_URL': 'data:image/svg+xml,' + urllib.parse.quote(icon, safe=' =:/"\'#;,.-()'),
         'HOSTED_HEAD': hosted_head,
         'PAGE_STYLE': style,
-        'BROWSER_CHECK': scripts[0],
-        'PROGRAM': scripts[1],
-        'PAGE_SCRIPT': scripts[2],
-        'HOSTED_SCRIPT': ''.join(f'\n  <script>{script}</script>' for script in scripts[3:]),
+        'SCRIPTS': '\n  '.join(f'<script>{script}</script>' for script in scripts),
     }
     # One pass, so that no inserted text is read as a placeholder.
     laid = re.sub(r'@([A-Z_]+)@', lambda match: values[match.group(1)], template)
@@ -108,50 +111,65 @@ def page(template, style, scripts, icon, hosted_head):
     return laid
 
 
-def main(source, program, icon_file, folder, version, release_time, node, terser_folder):
-    minified = minifier(node, terser_folder)
-    template = without_comments(read(os.path.join(source, 'page.html.in')), 'html')
-    style = inline(without_comments(read(os.path.join(source, 'page.css')), 'css'), 'style')
-    # The first script at ES5, as it must run where nothing else does; the program as emscripten
-    # writes it, at ES2015; the page's own at ES2017.
-    scripts = [inline(minified(read(path), ecma), 'script') for path, ecma in (
-        (os.path.join(source, 'browser-check.js'), 5), (program, 2015), (os.path.join(source, 'page.js'), 2017))]
-    offline = inline(minified(read(os.path.join(source, 'keep-offline.js')), 2017), 'script')
-    icon = re.sub(r'\s*\n\s*', ' ', read(icon_file)).strip()
+def main(arguments):
+    with open(arguments.parts, encoding='utf-8') as file:
+        parts = json.load(file)
+    source = os.path.dirname(os.path.abspath(arguments.parts))
+    folder = arguments.page
+    minified = minifier(arguments.node, arguments.terser_folder)
+    template = without_comments(read(os.path.join(source, parts['template'])), 'html')
+    style = inline(without_comments(read(os.path.join(source, parts['style'])), 'css'), 'style')
+    # Each script at its declared level; the program as emscripten wrote it.
+    scripts = [(inline(minified(read(arguments.program if script.get('program') else os.path.join(source, script['source'])),
+                                script['ecma']), 'script'), script.get('hostedOnly', False))
+               for script in parts['scripts']]
+    icon_svg = read(arguments.icon)
+    icon = re.sub(r'\s*\n\s*', ' ', icon_svg).strip()
 
-    write(os.path.join(folder, 'somma-frazioni.html'), page(template, style, scripts, icon, ''))
-    hosted_head = ('\n  <link rel="apple-touch-icon" href="icon-192.png">'
+    write(os.path.join(folder, 'somma-frazioni.html'),
+          page(template, style, [script for script, hosted_only in scripts if not hosted_only], icon, ''))
+    touch_icon = next(icon['file'] for icon in parts['icons'] if icon.get('touch'))
+    hosted_head = (f'\n  <link rel="apple-touch-icon" href="{touch_icon}">'
                    '\n  <link rel="manifest" href="manifest.webmanifest">')
-    write(os.path.join(folder, 'index.html'), page(template, style, scripts + [offline], icon, hosted_head))
-    write(os.path.join(folder, 'icon.svg'), read(icon_file))
-    manifest = read(os.path.join(source, 'manifest.webmanifest.in'))
-    write(os.path.join(folder, 'manifest.webmanifest'), manifest)
+    hosted_scripts = [script for script, _ in scripts]
+    write(os.path.join(folder, 'index.html'), page(template, style, hosted_scripts, icon, hosted_head))
+    write(os.path.join(folder, 'icon.svg'), icon_svg)
+    for png in parts['icons']:
+        subprocess.run([arguments.rsvg_convert, '--width', str(png['size']), '--height', str(png['size']),
+                        '--output', os.path.join(folder, png['file']), arguments.icon], check=True)
+    # The manifest names the SVG, for any size, and each PNG drawn from it.
+    manifest = json.loads(read(os.path.join(source, parts['manifest'])))
+    manifest['icons'] = [{'src': 'icon.svg', 'sizes': 'any', 'type': 'image/svg+xml'}] + [
+        {'src': png['file'], 'sizes': f"{png['size']}x{png['size']}", 'type': 'image/png'} for png in parts['icons']]
+    write(os.path.join(folder, 'manifest.webmanifest'), json.dumps(manifest, indent=2, ensure_ascii=False) + '\n')
 
     # The service worker keeps the hosted page's files (the page, its manifest and the icons the
     # manifest names), each with its SHA-256; the cache's name changes whenever any of them does.
-    icons = [icon['src'] for icon in json.loads(manifest)['icons']]
-    kept = sorted(['index.html', 'manifest.webmanifest', *icons])
+    kept = sorted(['index.html', 'manifest.webmanifest', *(icon['src'] for icon in manifest['icons'])])
     sums = []
     for name in kept:
         with open(os.path.join(folder, name), 'rb') as file:
             sums.append((name, hashlib.sha256(file.read()).hexdigest()))
-    cache_id = version + '-' + hashlib.sha256(''.join(f'{n} {s}\n' for n, s in sums).encode()).hexdigest()[:16]
+    cache_id = arguments.version + '-' + hashlib.sha256(''.join(f'{n} {s}\n' for n, s in sums).encode()).hexdigest()[:16]
     # The page under the folder's own address, as the browser has just fetched it.
     files = ',\n'.join(f"  {{ name: '{'./' if name == 'index.html' else name}', sha256: '{sha}' }}" for name, sha in sums)
-    worker = read(os.path.join(source, 'service-worker.js.in'))
+    worker = read(os.path.join(source, parts['worker']['source']))
     worker = worker.replace('@SOMMA_WEB_CACHE_ID@', cache_id).replace('@SOMMA_WEB_FILES@', files)
     # Left readable but for its comments: it is downloaded once, and a new version's worker is
     # told from the old by its list of digests.
     write(os.path.join(folder, 'service-worker.js'), without_comments(worker, 'js'))
 
     # What a site with a policy of its own must allow for the page's folder: the hosted page's.
-    readme = read(os.path.join(source, 'LEGGIMI.txt.in')).replace('@PROJECT_VERSION@', version)
-    write(os.path.join(folder, 'LEGGIMI.txt'), readme.replace('@SITE_POLICY@', policy(style, scripts + [offline])),
+    readme = read(os.path.join(source, parts['readme'])).replace('@PROJECT_VERSION@', arguments.version)
+    write(os.path.join(folder, 'LEGGIMI.txt'), readme.replace('@SITE_POLICY@', policy(style, hosted_scripts)),
           newline='\r\n')
 
     for name in os.listdir(folder):
-        os.utime(os.path.join(folder, name), (int(release_time), int(release_time)))
+        os.utime(os.path.join(folder, name), (int(arguments.release_time), int(arguments.release_time)))
 
 
 if __name__ == '__main__':
-    main(*sys.argv[1:])
+    options = argparse.ArgumentParser(description='Lays out the page from its declared parts.')
+    for option in ['parts', 'program', 'icon', 'page', 'version', 'release-time', 'node', 'terser-folder', 'rsvg-convert']:
+        options.add_argument(f'--{option}', required=True)
+    main(options.parse_args())

@@ -23,20 +23,35 @@ set(SOMMA_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
 set(SOMMA_WEB_FILE ${CMAKE_BINARY_DIR}/somma-frazioni-${PROJECT_VERSION}.html)
 set(web_source ${PROJECT_SOURCE_DIR}/src/web)
 set(icon_source ${PROJECT_SOURCE_DIR}/data/org.example.somma_frazioni.svg)
-set(page_sources page.html.in page.css browser-check.js page.js keep-offline.js manifest.webmanifest.in
-                 service-worker.js.in LEGGIMI.txt.in)
-list(TRANSFORM page_sources PREPEND ${web_source}/)
+# The page's parts, as src/web/page-parts.json declares them: every file the layout reads.
+set(page_parts ${web_source}/page-parts.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_parts})
+file(READ ${page_parts} parts)
+set(page_sources ${page_parts})
+foreach(part template style manifest readme)
+    string(JSON file GET "${parts}" ${part})
+    list(APPEND page_sources ${web_source}/${file})
+endforeach()
+string(JSON worker GET "${parts}" worker source)
+list(APPEND page_sources ${web_source}/${worker})
+string(JSON script_count LENGTH "${parts}" scripts)
+math(EXPR last_script "${script_count} - 1")
+foreach(index RANGE ${last_script})
+    string(JSON file ERROR_VARIABLE no_source GET "${parts}" scripts ${index} source)
+    if(NOT no_source)
+        list(APPEND page_sources ${web_source}/${file})
+    endif()
+endforeach()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_stamp ${CMAKE_CURRENT_BINARY_DIR}/page.laid)
 add_custom_command(
     OUTPUT ${page_stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${SOMMA_WEB_PAGE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SOMMA_WEB_PAGE}
-    COMMAND ${RSVG_CONVERT} --width 192 --height 192 --output ${SOMMA_WEB_PAGE}/icon-192.png ${icon_source}
-    COMMAND ${RSVG_CONVERT} --width 512 --height 512 --output ${SOMMA_WEB_PAGE}/icon-512.png ${icon_source}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.py ${web_source}
-            $<TARGET_FILE:somma-frazioni> ${icon_source} ${SOMMA_WEB_PAGE} ${PROJECT_VERSION} ${SOMMA_RELEASE_TIME}
-            ${SOMMA_NODE} ${SOMMA_TERSER_FOLDER}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/lay-web-page.py --parts ${page_parts}
+            --program $<TARGET_FILE:somma-frazioni> --icon ${icon_source} --page ${SOMMA_WEB_PAGE}
+            --version ${PROJECT_VERSION} --release-time ${SOMMA_RELEASE_TIME} --node ${SOMMA_NODE}
+            --terser-folder ${SOMMA_TERSER_FOLDER} --rsvg-convert ${RSVG_CONVERT}
     COMMAND ${CMAKE_COMMAND} -E copy ${SOMMA_WEB_PAGE}/somma-frazioni.html ${SOMMA_WEB_FILE}
     COMMAND touch --date=@${SOMMA_RELEASE_TIME} ${SOMMA_WEB_FILE}
     COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}

@@ -2,17 +2,17 @@
 # Two layouts of the page from sources that differ by one byte of one file, with the same
 # version: the service worker's cache name differs, and so its bytes, so that a rebuild is a new
 # version for every browser that keeps the page, and never shares a cache with the build before.
-# Usage: check-page-naming.sh PYTHON WEB_SOURCE ICON PROGRAM LAYOUT_SCRIPT BUILT_PAGE_FOLDER NODE
-#        TERSER_FOLDER
+# Usage: check-page-naming.sh PYTHON WEB_SOURCE ICON PROGRAM LAYOUT_SCRIPT NODE TERSER_FOLDER
+#        RSVG_CONVERT
 set -eu
-python=$1 source=$2 icon=$3 program=$4 layout=$5 built=$6 node=$7 terser=$8
+python=$1 source=$2 icon=$3 program=$4 layout=$5 node=$6 terser=$7 rsvg=$8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 lay_out() { # SOURCE_FOLDER PAGE_FOLDER
     mkdir "$2"
-    cp "$built/icon-192.png" "$built/icon-512.png" "$2/"
-    "$python" "$layout" "$1" "$program" "$icon" "$2" 1.0.0 0 "$node" "$terser"
+    "$python" "$layout" --parts "$1/page-parts.json" --program "$program" --icon "$icon" --page "$2" --version 1.0.0 \
+        --release-time 0 --node "$node" --terser-folder "$terser" --rsvg-convert "$rsvg"
 }
 cache_name() { # PAGE_FOLDER
     sed -n "s/^const CACHE = \`\${CACHE_PREFIX}\(.*\)\`;$/\1/p" "$1/service-worker.js"

@@ -1,8 +1,8 @@
 // The page's code held to the browsers it supports, as src/web/package.json declares them
-// (browserslist): the page's script, the hosted page's own and the service worker at ES2017
-// syntax, the first script at ES5 (it must run where nothing else does, to say so), every API
-// they use checked against MDN's compatibility data (eslint-plugin-compat); and every script as
-// the page's two HTML files hold it, minified, the program among them, parsed at its level.
+// (browserslist): each script of src/web/page-parts.json and the service worker at the
+// ECMAScript level declared there, every API they use checked against MDN's compatibility data
+// (eslint-plugin-compat); and every script as the page's two HTML files hold it, minified, the
+// program among them, parsed at its level, in the declared order.
 // Usage: node lint-page-code.mjs PAGE_FOLDER NPM_FOLDER
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -47,10 +47,15 @@ const atLevel = (files, level, syntaxRules) => ({
   linterOptions: { reportUnusedDisableDirectives: 'error' },
   ecmaLevel: level,
 });
-const levels = [
-  atLevel(['page.js', 'keep-offline.js', 'service-worker.js'], 'ES2017', esX.configs['flat/restrict-to-es2017'].rules),
-  atLevel(['browser-check.js'], 'ES5', esX.configs['flat/restrict-to-es5'].rules),
-];
+// The scripts of the page as declared, each at its level (the program is emscripten's, and is
+// only parsed below).
+const parts = JSON.parse(fs.readFileSync(path.join(pageSource, 'page-parts.json'), 'utf8'));
+const esLevel = (ecma) => (ecma === 5 ? 'es5' : `es${ecma}`);
+const linted = [...parts.scripts.filter((script) => !script.program),
+  { source: 'service-worker.js', ecma: parts.worker.ecma, laidOut: true }];
+const levels = [...new Set(linted.map((script) => script.ecma))].map((ecma) =>
+  atLevel(linted.filter((script) => script.ecma === ecma).map((script) => script.source), `ES${ecma}`,
+          esX.configs[`flat/restrict-to-${esLevel(ecma)}`].rules));
 const eslint = new ESLint({
   cwd: path.resolve(pageFolder),
   overrideConfigFile: true,
@@ -59,8 +64,7 @@ const eslint = new ESLint({
 
 // The page's scripts as written (the service worker as laid out), linted for their syntax and
 // the APIs they use.
-const sources = [...['browser-check.js', 'page.js', 'keep-offline.js'].map((name) => path.join(pageSource, name)),
-  path.join(pageFolder, 'service-worker.js')];
+const sources = linted.map((script) => (script.laidOut ? path.join(pageFolder, script.source) : path.join(pageSource, script.source)));
 let failures = 0;
 for (const file of sources) {
   const name = path.basename(file);
@@ -77,25 +81,26 @@ for (const file of sources) {
   }
 }
 
-// The scripts as the two HTML files hold them, minified: the first script, the program, the
-// page's script, and the hosted page's own; each parsed at the level its engines read.
+// The scripts as the two HTML files hold them, minified: the declared ones in their order, the
+// one file without those for the hosted page only; each parsed at the level its engines read.
 const inlineScripts = (name) => [...fs.readFileSync(path.join(pageFolder, name), 'utf8')
   .matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
 const single = inlineScripts('somma-frazioni.html');
 const hosted = inlineScripts('index.html');
-if (single.length !== 3 || hosted.length !== 4 || hosted.slice(0, 3).join() !== single.join()) {
+const inOne = parts.scripts.map((script, index) => index).filter((index) => !parts.scripts[index].hostedOnly);
+if (hosted.length !== parts.scripts.length || single.join() !== inOne.map((index) => hosted[index]).join()) {
   failures += 1;
-  console.log(`FAILED: the two files' scripts are not the page's three, and the hosted page's one more: ${single.length}, ${hosted.length}`);
+  console.log(`FAILED: the two files' scripts are not the declared ones: ${single.length} and ${hosted.length} of ${parts.scripts.length}`);
 }
-for (const [name, text, level] of [['the first script', hosted[0], 5], ['the program', hosted[1], 2015],
-  ["the page's script", hosted[2], 2017], ["the hosted page's script", hosted[3], 2017]]) {
+parts.scripts.forEach((script, index) => {
+  const name = script.program ? 'the program' : script.source;
   try {
-    acorn.parse(text || '', { ecmaVersion: level, sourceType: 'script' });
-    console.log(`ok: ${name}, as the files hold it, parses at ES${level === 5 ? 5 : level}`);
+    acorn.parse(hosted[index] || '', { ecmaVersion: script.ecma, sourceType: 'script' });
+    console.log(`ok: ${name}, as the files hold it, parses at ES${script.ecma}`);
   } catch (error) {
     failures += 1;
-    console.log(`FAILED: ${name}, as the files hold it, does not parse at ES${level}: ${error.message}`);
+    console.log(`FAILED: ${name}, as the files hold it, does not parse at ES${script.ecma}: ${error.message}`);
   }
-}
+});
 console.log(failures === 0 ? 'the page\'s code holds to its targets' : `${failures} scripts fail their targets`);
 process.exit(failures === 0 ? 0 : 1);

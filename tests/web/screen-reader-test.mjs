@@ -241,12 +241,13 @@ const damaged = {
 for (const [name, text] of Object.entries(damaged)) {
   fs.writeFileSync(path.join(folder, name), text);
 }
-const noteWords = (html, id) => spokenForm(html.match(new RegExp(`<p id="${id}"[^>]*>([\\s\\S]*?)</p>`))[1]);
+// The note's words as the browser has them (the file writes its letters as references).
+const noteWords = spokenForm(await driver.evaluate(() => document.getElementById('loading').textContent));
 const cutShortMessage = spokenForm(await driver.evaluate(() => window.sommaPage && window.sommaPage.texts.cutShort));
 
 // The note is read with the page; a failure's message is also announced when it appears.
 for (const [name, what, words, announced] of [
-  ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords(pageFile, 'loading'), false],
+  ['cut-before-the-scripts.html', 'the note of a page whose scripts never ran', noteWords, false],
   ['cut-after-the-first-script.html', 'the message of a file cut short', cutShortMessage, true],
 ]) {
   await check(`${what}, read by its words${announced ? ', and announced' : ''}${judging}`, async () => {
