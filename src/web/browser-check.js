@@ -141,10 +141,13 @@
   };
 
   // The first error of the page's scripts, for the verdict once the file has been read.
+  // (A script this browser cannot read is a SyntaxError, by its name where the message lacks it.)
   var firstError = null;
+  var firstErrorIsSyntax = false;
   window.addEventListener('error', function (event) {
     if (firstError === null) {
       firstError = String(event.message || event.error);
+      firstErrorIsSyntax = /SyntaxError/.test(firstError) || (event.error instanceof SyntaxError);
     }
   });
   // A script the file's own policy refuses, as its digest no longer matches its text: the file
@@ -161,7 +164,7 @@
     }
     if (!byId('end-of-file')) {
       show(texts.cutShort);
-    } else if (firstError !== null && /SyntaxError/.test(firstError)) {
+    } else if (firstErrorIsSyntax) {
       show(texts.tooOld);
     } else {
       show(texts.cannotStart(firstError || 'nessun errore indicato dal browser'));
