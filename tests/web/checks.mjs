@@ -1,6 +1,7 @@
 // What the page's tests share: named checks that count failures, expectations, polling, what
 // the page shows its tests, and a free port on 127.0.0.1.
 import net from 'node:net';
+import { test } from 'node:test';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // After the final wait, the page takes no key or tap for half a second, so that a double tap
@@ -39,45 +40,49 @@ export const state = (page) => page.evaluate(() => document.documentElement.data
 export const waitForState = (page, wanted) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`);
 export const output = (page) => page.evaluate(() => window.sommaPage.output);
 
-// Runs named checks, printing each one's name and time; failures are counted, and after one
-// the `recover` function given puts things right for the next check. SOMMA_CHECKS, a pattern,
-// runs only the checks whose names match it (a developer's aid; it says what it left out).
-// `run.finish(what)` prints the verdict and exits: 1 when a check failed, and also when no
-// check ran at all (a pattern that matches nothing), naming the checks there are, since a run
-// that checked nothing has shown nothing.
+// Runs named checks on Node's own test runner (node:test), each a test whose name and time it
+// reports; after a failed one, the `recover` function given puts things right for the next
+// check. SOMMA_CHECKS, a pattern, runs only the checks whose names match it (a developer's aid:
+// the others are reported skipped). `run.finish(what)` prints the verdict and ends the run: 1
+// when a check failed, and also when no check ran at all (a pattern that matches nothing),
+// naming the checks there are, since a run that checked nothing has shown nothing. It ends the
+// process itself, after the runner has reported, as a browser's or a server's handle may
+// outlive the checks.
 export function checker(recover = async () => {}) {
   const only = process.env.SOMMA_CHECKS ? new RegExp(process.env.SOMMA_CHECKS) : null;
   const leftOut = [];
   let ran = 0;
-  const run = async (name, body) => {
+  const run = (name, body) => {
     if (only && !only.test(name)) {
       leftOut.push(name);
-      console.log(`left out (SOMMA_CHECKS): ${name}`);
-      return;
+      return test(name, { skip: 'left out (SOMMA_CHECKS)' }, () => {});
     }
     ran += 1;
-    const started = Date.now();
-    try {
-      await body();
-      console.log(`ok: ${name} (${Date.now() - started} ms)`);
-    } catch (error) {
-      run.failures += 1;
-      console.log(`FAILED: ${name}: ${error.stack}`);
-      await recover();
-    }
+    return test(name, async () => {
+      try {
+        await body();
+      } catch (error) {
+        run.failures += 1;
+        await recover();
+        throw error;
+      }
+    });
   };
   run.failures = 0;
   run.finish = (what) => {
+    let status = run.failures === 0 ? 0 : 1;
     if (ran === 0) {
       const pattern = only ? `SOMMA_CHECKS=${JSON.stringify(process.env.SOMMA_CHECKS)} matches` : 'there is';
       console.log(`FAILED: no check ran ${what}: ${pattern} no check; the checks are:`);
       for (const name of leftOut) {
         console.log(`  ${name}`);
       }
-      process.exit(1);
+      status = 1;
+    } else {
+      console.log(run.failures === 0 ? `every check passed ${what} (${ran} run)` : `${run.failures} of ${ran} checks failed ${what}`);
     }
-    console.log(run.failures === 0 ? `every check passed ${what} (${ran} run)` : `${run.failures} of ${ran} checks failed ${what}`);
-    process.exit(run.failures === 0 ? 0 : 1);
+    process.exitCode = status;
+    setTimeout(() => process.exit(status), 1000).unref();
   };
   return run;
 }
