@@ -111,6 +111,27 @@ def page(template, style, scripts, icon, hosted_head):
     return laid
 
 
+def write_worker(folder, source, parts, version, cache_suffix=''):
+    """The service worker, made for the hosted page's files as they stand in the folder: it keeps
+    the page, its manifest and the icons the manifest names, each with its SHA-256; the cache's
+    name changes whenever any of them does (and carries cache_suffix, for a version that is not
+    the build's)."""
+    with open(os.path.join(folder, 'manifest.webmanifest'), encoding='utf-8') as file:
+        icons = [icon['src'] for icon in json.load(file)['icons']]
+    sums = []
+    for name in sorted(['index.html', 'manifest.webmanifest', *icons]):
+        with open(os.path.join(folder, name), 'rb') as file:
+            sums.append((name, hashlib.sha256(file.read()).hexdigest()))
+    cache_id = version + '-' + hashlib.sha256(''.join(f'{n} {s}\n' for n, s in sums).encode()).hexdigest()[:16]
+    # The page under the folder's own address, as the browser has just fetched it.
+    files = ',\n'.join(f"  {{ name: '{'./' if name == 'index.html' else name}', sha256: '{sha}' }}" for name, sha in sums)
+    worker = read(os.path.join(source, parts['worker']['source']))
+    worker = worker.replace('@SOMMA_WEB_CACHE_ID@', cache_id + cache_suffix).replace('@SOMMA_WEB_FILES@', files)
+    # Left readable but for its comments: it is downloaded once, and a new version's worker is
+    # told from the old by its list of digests.
+    write(os.path.join(folder, 'service-worker.js'), without_comments(worker, 'js'))
+
+
 def main(arguments):
     with open(arguments.parts, encoding='utf-8') as file:
         parts = json.load(file)
@@ -143,21 +164,7 @@ def main(arguments):
         {'src': png['file'], 'sizes': f"{png['size']}x{png['size']}", 'type': 'image/png'} for png in parts['icons']]
     write(os.path.join(folder, 'manifest.webmanifest'), json.dumps(manifest, indent=2, ensure_ascii=False) + '\n')
 
-    # The service worker keeps the hosted page's files (the page, its manifest and the icons the
-    # manifest names), each with its SHA-256; the cache's name changes whenever any of them does.
-    kept = sorted(['index.html', 'manifest.webmanifest', *(icon['src'] for icon in manifest['icons'])])
-    sums = []
-    for name in kept:
-        with open(os.path.join(folder, name), 'rb') as file:
-            sums.append((name, hashlib.sha256(file.read()).hexdigest()))
-    cache_id = arguments.version + '-' + hashlib.sha256(''.join(f'{n} {s}\n' for n, s in sums).encode()).hexdigest()[:16]
-    # The page under the folder's own address, as the browser has just fetched it.
-    files = ',\n'.join(f"  {{ name: '{'./' if name == 'index.html' else name}', sha256: '{sha}' }}" for name, sha in sums)
-    worker = read(os.path.join(source, parts['worker']['source']))
-    worker = worker.replace('@SOMMA_WEB_CACHE_ID@', cache_id).replace('@SOMMA_WEB_FILES@', files)
-    # Left readable but for its comments: it is downloaded once, and a new version's worker is
-    # told from the old by its list of digests.
-    write(os.path.join(folder, 'service-worker.js'), without_comments(worker, 'js'))
+    write_worker(folder, source, parts, arguments.version)
 
     # What a site with a policy of its own must allow for the page's folder: the hosted page's.
     readme = read(os.path.join(source, parts['readme'])).replace('@PROJECT_VERSION@', arguments.version)
@@ -170,6 +177,16 @@ def main(arguments):
 
 if __name__ == '__main__':
     options = argparse.ArgumentParser(description='Lays out the page from its declared parts.')
+    # For a test's next version of a laid-out page: the worker alone made again, for the
+    # folder's files as they now are, its cache named with this suffix.
+    if '--remake-worker' in sys.argv:
+        for option in ['remake-worker', 'parts', 'page', 'version', 'cache-suffix']:
+            options.add_argument(f'--{option}', required=True, **({'action': 'store_true'} if option == 'remake-worker' else {}))
+        remake = options.parse_args()
+        with open(remake.parts, encoding='utf-8') as parts_file:
+            write_worker(remake.page, os.path.dirname(os.path.abspath(remake.parts)), json.load(parts_file), remake.version,
+                         remake.cache_suffix)
+        sys.exit(0)
     for option in ['parts', 'program', 'icon', 'page', 'version', 'release-time', 'node', 'terser-folder', 'rsvg-convert']:
         options.add_argument(f'--{option}', required=True)
     main(options.parse_args())

@@ -1,18 +1,17 @@
 // The hosted page changed in its folder, as a build of changed sources lays it out: the service
-// worker's digest of the page made again, and, for a next version, its cache's name too, so that
-// the browser sees a new worker.
-import crypto from 'node:crypto';
+// worker made again by the layout step itself (cmake/lay-web-page.py --remake-worker) for the
+// folder's files as they now are, and, for a next version, with a cache name of its own, so that
+// the browser sees a new worker. The build gives the layout step's command in
+// SOMMA_REMAKE_WORKER: a JSON list of the Python, the script and its --parts and --version.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-// The service worker made to keep the folder's index.html as it now is; a cache name of its own
+// The service worker made to keep the folder's files as they now are; a cache name of its own
 // for a version that is not the build's (suffix).
 export function keepPageAsItIs(folder, suffix = '') {
-  const sha256 = crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, 'index.html'))).digest('hex');
-  const workerFile = path.join(folder, 'service-worker.js');
-  fs.writeFileSync(workerFile, fs.readFileSync(workerFile, 'utf8')
-    .replace(/\{ name: '\.\/', sha256: '[0-9a-f]+' \}/, `{ name: './', sha256: '${sha256}' }`)
-    .replace(/(const CACHE = `\$\{CACHE_PREFIX\}[^`]*)`/, `$1${suffix}\``));
+  const [command, ...options] = JSON.parse(process.env.SOMMA_REMAKE_WORKER);
+  execFileSync(command, [...options, '--remake-worker', '--page', folder, `--cache-suffix=${suffix}`], { stdio: 'inherit' });
 }
 
 export const nextVersionMark = '<meta name="somma-version" content="2">';
