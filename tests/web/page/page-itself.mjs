@@ -1,0 +1,110 @@
+// The page itself, in Chromium: what a screen reader has of it, what it asks of the server before
+// its first prompt, its language, title, icon and manifest, its security policy.
+import { eventually, expectEqual, expectTrue, sleep, waitForState } from '../checks.mjs';
+import { serveFolder } from '../serve-folder.mjs';
+import {
+  engine, condition, texts, pausePrompt, resultText, title, firstPrompt, site, driver, check,
+  endAndStartAgain, problems, pageFolder, page, client,
+} from './fixture.mjs';
+
+if (engine === 'chromium' && condition === 'plain') {
+
+  // The accessible names and the live regions, as a screen reader gets them: for each node with
+  // a live setting, the setting, its name and its text.
+  async function accessibility() {
+    const { nodes } = await client.send('Accessibility.getFullAXTree');
+    const named = (role) => nodes.filter((node) => node.role?.value === role).map((node) => node.name?.value ?? '');
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value?.value;
+    const live = nodes.filter((node) => property(node, 'live') !== undefined && property(node, 'live') !== 'off' &&
+                                        !nodes.some((other) => other.childIds?.includes(node.nodeId) && property(other, 'live')))
+      .map((node) => ({ live: property(node, 'live'), name: node.name?.value ?? '' }));
+    // Lines as a screen reader has them: white space runs as one space.
+    const spoken = (await page.evaluate(() => document.getElementById('spoken').textContent)).split('\n')
+      .map((text) => text.replace(/\s+/g, ' ').trim()).filter(Boolean);
+    return { textboxes: named('textbox'), buttons: named('button'), headings: named('heading'), live, spoken };
+  }
+  await check('a screen reader: one polite live region without a name holding what was written since the last wait, the input named the same in Italian, the transcript under its heading', async () => {
+    const inputName = ['Riga da inviare al programma'];
+    const atFirst = await eventually(accessibility, (a) => a.spoken.length > 0, 'nothing to be spoken at the first prompt');
+    expectEqual(JSON.stringify(atFirst.live), JSON.stringify([{ live: 'polite', name: '' }]), 'the live regions');
+    expectEqual(JSON.stringify(atFirst.spoken), JSON.stringify([title, firstPrompt.trim()]), 'spoken at the first prompt');
+    expectEqual(JSON.stringify(atFirst.textboxes), JSON.stringify(inputName), 'the input\'s name at the first prompt');
+    expectEqual(JSON.stringify(atFirst.buttons), JSON.stringify(['Ricomincia']), 'the buttons');
+    expectTrue(atFirst.headings.includes('Dialogo del programma'), `no heading for the transcript: ${atFirst.headings}`);
+    await driver.type('1 2\n');
+    const atSecond = await eventually(accessibility, (a) => a.spoken[0] === texts.secondPrompt.trim(), 'spoken at the second prompt');
+    expectEqual(JSON.stringify(atSecond.spoken), JSON.stringify([texts.secondPrompt.trim()]), 'spoken at the second prompt');
+    expectEqual(JSON.stringify(atSecond.textboxes), JSON.stringify(inputName), 'the input\'s name at the second prompt');
+    await driver.type('1 3\n');
+    await waitForState(driver, 'waiting-for-key');
+    const asSpoken = (text) => text.replace(/\s+/g, ' ').trim();
+    await eventually(accessibility, (a) => JSON.stringify(a.spoken) === JSON.stringify([asSpoken(`${resultText}5/6`), asSpoken(pausePrompt)]),
+                     'spoken at the final wait');
+    await endAndStartAgain(driver);
+    // No English anywhere a screen reader reads.
+    const english = /\b(terminal|input|output|press|key|start|restart|loading|error)\b/i;
+    const names = (await client.send('Accessibility.getFullAXTree')).nodes.map((node) => String(node.name?.value ?? ''));
+    expectEqual(names.filter((name) => english.test(name)).join(' | '), '', 'English names');
+  });
+
+  await check('nothing is asked of the server before the first prompt but the page itself', async () => {
+    const before = site.served.length;
+    await page.reload();
+    await waitForState(driver, 'reading');
+    const asked = await page.evaluate(() => {
+      const prompt = performance.getEntriesByName('somma-first-prompt')[0].startTime;
+      return performance.getEntriesByType('resource').filter((entry) => entry.startTime < prompt).map((entry) => entry.name);
+    });
+    expectEqual(asked.join(', '), '', 'the requests before the first prompt');
+    expectEqual(site.served.slice(before).filter((served) => !served.endsWith('/manifest.webmanifest')
+      && !served.endsWith('/service-worker.js')).join(', '), new URL(site.url).pathname, 'what the server was asked for');
+  });
+
+  await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
+    const facts = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      return {
+        lang: document.documentElement.lang,
+        title: document.title,
+        manifestUrl: link.href,
+        manifest: await (await fetch(link.href)).json(),
+      };
+    });
+    expectEqual(facts.lang, 'it', 'lang');
+    expectEqual(facts.title, 'Somma di frazioni', 'title');
+    expectEqual(facts.manifest.lang, 'it', "the manifest's language");
+    expectEqual(new URL(facts.manifest.scope, facts.manifestUrl).href, site.url, "the manifest's scope");
+    expectEqual(new URL(facts.manifest.start_url, facts.manifestUrl).href, site.url, "the manifest's start_url");
+    const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+    expectEqual(JSON.stringify(installabilityErrors), '[]', 'installability errors');
+  });
+
+  await check('the security policy: no inline script but the page\'s own, no script of another origin', async () => {
+    const elsewhere = await serveFolder(pageFolder, '/');
+    const before = problems.length;
+    try {
+      const ran = await page.evaluate(async (otherScript) => {
+        window.inlineRan = false;
+        window.otherRan = false;
+        const inline = document.createElement('script');
+        inline.textContent = 'window.inlineRan = true;';
+        document.head.append(inline);
+        const other = document.createElement('script');
+        other.src = otherScript;
+        const loaded = new Promise((resolve) => { other.onload = () => resolve('loaded'); other.onerror = () => resolve('refused'); });
+        document.head.append(other);
+        return { inline: window.inlineRan, other: await loaded };
+      }, `${elsewhere.url}page.js`.replace('127.0.0.1', 'localhost'));
+      expectEqual(ran.inline, false, 'an inline script ran');
+      expectEqual(ran.other, 'refused', 'a script of another origin');
+    } finally {
+      await elsewhere.close();
+    }
+    // Those two refusals are this check's own.
+    await sleep(500);
+    expectTrue(problems.slice(before).some((problem) => problem.includes('Content Security Policy')),
+               'no violation reported');
+    problems.splice(before);
+  });
+
+}
