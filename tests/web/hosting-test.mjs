@@ -36,12 +36,25 @@ function waitForPort(port, child, what) {
   });
 }
 
-// A site's folder, with the page copied in its sub-path as a teacher copies an unzipped folder:
-// every file with its time. The servers run as the test's user (nginx's workers too), so no
-// folder's mode is changed, above the site or in it.
-function siteWithPage(folder) {
-  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-site-'));
-  copyPage(folder, path.join(site, subPath));
+// Everything the run makes on disk is in one folder, removed at its end: each check's site, each
+// nginx's prefix, the next version, the damaged copies.
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-hosting-'));
+let folders = 0;
+function workFolder(name) {
+  const folder = path.join(work, `${name}-${folders += 1}`);
+  fs.mkdirSync(folder);
+  return folder;
+}
+
+// A site's folder, with copies of the page in its sub-paths (by default the build's page in
+// the school's sub-path) as a teacher copies an unzipped folder: every file with its time. The
+// servers run as the test's user (nginx's workers too), so no folder's mode is changed, above
+// the site or in it.
+function siteWithPage(copies = { [subPath]: pageFolder }) {
+  const site = workFolder('site');
+  for (const [at, folder] of Object.entries(copies)) {
+    copyPage(folder, path.join(site, at));
+  }
   return site;
 }
 function copyPage(from, to) {
@@ -61,7 +74,7 @@ const servers = {
   // serverLines: directives for its server block, besides the defaults.
   async nginx(site, serverLines = '') {
     const port = await freePort();
-    const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-nginx-'));
+    const prefix = workFolder('nginx');
     fs.writeFileSync(path.join(prefix, 'nginx.conf'), `
 daemon off;
 # Started as root, nginx's workers would be nobody, who may not reach the test's folders; as
@@ -90,7 +103,7 @@ http {
 `);
     const child = spawn('/usr/sbin/nginx', ['-p', prefix, '-c', path.join(prefix, 'nginx.conf')], { stdio: 'ignore' });
     await waitForPort(port, child, 'nginx');
-    return { port, stop: () => { child.kill(); fs.rmSync(prefix, { recursive: true, force: true }); } };
+    return { port, stop: () => child.kill() };
   },
   async 'busybox httpd'(site) {
     const port = await freePort();
@@ -109,7 +122,7 @@ http {
 
 // The next version, in a folder of its own, with the first version's file times, as an unzip
 // leaves them.
-const nextVersion = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-next-'));
+const nextVersion = workFolder('next-version');
 copyPage(pageFolder, nextVersion);
 makeNextVersion(nextVersion);
 for (const file of fs.readdirSync(nextVersion)) {
@@ -165,7 +178,7 @@ async function typeDialogue(page) {
 
 for (const [serverName, start] of Object.entries(servers)) {
   await check(`${serverName}, with its defaults: the page, its sub-path without the final slash, a dialogue`, async () => {
-    const site = siteWithPage(pageFolder);
+    const site = siteWithPage();
     const server = await start(site);
     const context = await browser.browser.createBrowserContext();
     try {
@@ -179,12 +192,11 @@ for (const [serverName, start] of Object.entries(servers)) {
     } finally {
       await context.close();
       server.stop();
-      fs.rmSync(site, { recursive: true, force: true });
     }
   });
 
   await check(`${serverName}: a new version put in place reaches the visitor within two visits, and an open tab goes on`, async () => {
-    const site = siteWithPage(pageFolder);
+    const site = siteWithPage();
     const server = await start(site);
     const context = await browser.browser.createBrowserContext();
     const url = `http://127.0.0.1:${server.port}${subPath}`;
@@ -260,7 +272,6 @@ for (const [serverName, start] of Object.entries(servers)) {
     } finally {
       await context.close();
       server.stop();
-      fs.rmSync(site, { recursive: true, force: true });
     }
   });
 }
@@ -308,7 +319,7 @@ const plainHttp = await launch('chromium', npmFolder, { arguments: ['--host-reso
 for (const [setting, serverLines] of [['its defaults', ''], [`LEGGIMI.txt's ${noCache}`, noCache]]) {
   await check(`nginx in plain http, with ${setting}: no service worker, and the update as the HTTP cache allows`, async () => {
     expectTrue(Boolean(noCache), 'LEGGIMI.txt gives no nginx setting for plain http');
-    const site = siteWithPage(pageFolder);
+    const site = siteWithPage();
     const server = await servers.nginx(site, serverLines);
     const context = await plainHttp.browser.createBrowserContext();
     const url = `http://scuola.test:${server.port}${subPath}`;
@@ -331,7 +342,6 @@ for (const [setting, serverLines] of [['its defaults', ''], [`LEGGIMI.txt's ${no
     } finally {
       await context.close();
       server.stop();
-      fs.rmSync(site, { recursive: true, force: true });
     }
   });
 }
@@ -348,7 +358,7 @@ for (const [fault, spoil] of [
   ['cut short', (folder) => fs.truncateSync(path.join(folder, 'index.html'), 10000)],
 ]) {
   await check(`nginx: a new version whose page is ${fault} is not kept, and the old one still runs offline`, async () => {
-    const site = siteWithPage(pageFolder);
+    const site = siteWithPage();
     const server = await servers.nginx(site);
     const context = await browser.browser.createBrowserContext();
     const url = `http://127.0.0.1:${server.port}${subPath}`;
@@ -380,7 +390,6 @@ for (const [fault, spoil] of [
       if (!serverStopped) {
         server.stop();
       }
-      fs.rmSync(site, { recursive: true, force: true });
     }
   });
 }
@@ -388,9 +397,7 @@ for (const [fault, spoil] of [
 // Two copies of the page on one site, of two versions, under /a/ and /b/: each keeps its own
 // files, and each works offline after the other has been visited.
 await check('nginx: two copies under /a/ and /b/ of one site each work offline after the other is visited', async () => {
-  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-site-'));
-  copyPage(pageFolder, path.join(site, 'a'));
-  copyPage(nextVersion, path.join(site, 'b'));
+  const site = siteWithPage({ a: pageFolder, b: nextVersion });
   const server = await servers.nginx(site);
   const context = await browser.browser.createBrowserContext();
   const address = (copy) => `http://127.0.0.1:${server.port}/${copy}/`;
@@ -416,7 +423,6 @@ await check('nginx: two copies under /a/ and /b/ of one site each work offline a
     if (!serverStopped) {
       server.stop();
     }
-    fs.rmSync(site, { recursive: true, force: true });
   }
 });
 
@@ -569,7 +575,7 @@ await check('a slow network: the starting note, never a failure, then the dialog
 // Where the page cannot start, it says why, in Italian, instead of showing nothing or a note
 // that never goes. Each case is the one file, served as a platform serves it, or as a browser
 // meets it; the message is the page's own text (where no script runs) or the first script's.
-const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-broken-'));
+const broken = workFolder('damaged');
 const single = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
 const scriptAt = (index) => [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)][index];
 const cutInside = (index) => () => single.slice(0, scriptAt(index).index + Math.floor(scriptAt(index)[0].length / 2));
@@ -653,6 +659,5 @@ for (const [name, html, expected, { headers = {}, javascript = true, lacking = n
 }
 
 await browser.close();
-fs.rmSync(broken, { recursive: true, force: true });
-fs.rmSync(nextVersion, { recursive: true, force: true });
+fs.rmSync(work, { recursive: true, force: true });
 check.finish('as hosted');
