@@ -33,14 +33,20 @@ import subprocess
 import sys
 import urllib.parse
 
-# terser's defaults, twice over, with names shortened; the output is the same for the same input.
+# terser's compression three times over, taking what the page's code allows: no getter with a
+# side effect is read (pure_getters), and the rewrites terser calls unsafe that keep this code's
+# meaning (unsafe, unsafe_comps; unsafe_methods and unsafe_arrows do not, nor mangling the top
+# level, which the scripts share); names shortened; every letter outside ASCII escaped (the
+# file stays ASCII). The output is the same for the same input.
 MINIFY = """
 const { minify } = require('terser');
 let input = '';
 process.stdin.on('data', (chunk) => { input += chunk; });
 process.stdin.on('end', async () => {
-  const result = await minify(input, { ecma: Number(process.argv[1]), compress: { passes: 2 }, mangle: true,
-                                       format: { ascii_only: true } });
+  const result = await minify(input, {
+    ecma: Number(process.argv[1]), compress: { passes: 3, unsafe: true, pure_getters: true, unsafe_comps: true },
+    mangle: true, format: { ascii_only: true },
+  });
   process.stdout.write(result.code);
 });
 """
@@ -88,6 +94,15 @@ def inline(text, element):
     return text
 
 
+def icon_data_address(svg):
+    """The icon as a data address that stands inside a double-quoted attribute: without its XML
+    declaration and comments, its attributes in single quotes, and every character that would
+    end the attribute or the address (a double quote, #, <, >, %) escaped."""
+    svg = re.sub(r'<\?xml.*?\?>|<!--.*?-->', '', svg, flags=re.S)
+    svg = re.sub(r'>\s+<', '><', re.sub(r'\s+', ' ', svg)).strip().replace('"', "'")
+    return 'data:image/svg+xml,' + urllib.parse.quote(svg, safe=" =:/';,.-()")
+
+
 def policy(style, scripts):
     """The page's own policy: each of its inline scripts and its style by its digest, nothing
     else of its own but its icon (data:), and, hosted, its manifest and service worker."""
@@ -99,7 +114,7 @@ def policy(style, scripts):
 def page(template, style, scripts, icon, hosted_head):
     values = {
         'CONTENT_SECURITY_POLICY': policy(style, scripts),
-        'ICON_DATA_URL': 'data:image/svg+xml,' + urllib.parse.quote(icon, safe=' =:/"\'#;,.-()'),
+        'ICON_DATA_URL': icon_data_address(icon),
         'HOSTED_HEAD': hosted_head,
         'PAGE_STYLE': style,
         'SCRIPTS': '\n  '.join(f'<script>{script}</script>' for script in scripts),
@@ -144,8 +159,7 @@ def main(arguments):
     scripts = [(inline(minified(read(arguments.program if script.get('program') else os.path.join(source, script['source'])),
                                 script['ecma']), 'script'), script.get('hostedOnly', False))
                for script in parts['scripts']]
-    icon_svg = read(arguments.icon)
-    icon = re.sub(r'\s*\n\s*', ' ', icon_svg).strip()
+    icon = read(arguments.icon)
 
     write(os.path.join(folder, 'somma-frazioni.html'),
           page(template, style, [script for script, hosted_only in scripts if not hosted_only], icon, ''))
@@ -154,7 +168,7 @@ def main(arguments):
                    '\n  <link rel="manifest" href="manifest.webmanifest">')
     hosted_scripts = [script for script, _ in scripts]
     write(os.path.join(folder, 'index.html'), page(template, style, hosted_scripts, icon, hosted_head))
-    write(os.path.join(folder, 'icon.svg'), icon_svg)
+    write(os.path.join(folder, 'icon.svg'), icon)
     for png in parts['icons']:
         subprocess.run([arguments.rsvg_convert, '--width', str(png['size']), '--height', str(png['size']),
                         '--output', os.path.join(folder, png['file']), arguments.icon], check=True)

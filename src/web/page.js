@@ -367,7 +367,7 @@
     takeLine();
     page.setState('running');
     program(connection)
-      .then((instance) => instance.ccall('main', 'number', [], [], { async: true }))
+      .then((instance) => instance.runMain())
       .then(() => connection.consoleHost.ended());
   }
 

@@ -33,7 +33,7 @@ const timeout = setTimeout(() => {
 }, 10000);
 try {
   const instance = await createSommaFrazioni({ consoleHost });
-  const status = await instance.ccall('main', 'number', [], [], { async: true });
+  const status = await instance.runMain();
   const expected = `${cases[0].dialogue}${texts.pausePrompt}\n`;
   if (status !== 0 || output !== expected || errors !== '') {
     console.log(`FAILED: status ${status}, wrote ${JSON.stringify(output)}${errors ? `, and on standard error ${JSON.stringify(errors)}` : ''}; ` +

@@ -63,15 +63,22 @@ if (engine === 'chromium' && condition === 'plain') {
   await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
     const facts = await page.evaluate(async () => {
       const link = document.querySelector('link[rel=manifest]');
+      // The icon in the head, where browsers look for it, drawn as an image of its own size.
+      const icon = document.head.querySelector('link[rel=icon]');
+      const drawn = new Image();
+      drawn.src = icon ? icon.href : '';
+      const iconSize = await drawn.decode().then(() => `${drawn.naturalWidth}x${drawn.naturalHeight}`, (error) => String(error));
       return {
         lang: document.documentElement.lang,
         title: document.title,
+        iconSize,
         manifestUrl: link.href,
         manifest: await (await fetch(link.href)).json(),
       };
     });
     expectEqual(facts.lang, 'it', 'lang');
     expectEqual(facts.title, 'Somma di frazioni', 'title');
+    expectEqual(facts.iconSize, '64x64', 'the icon, drawn');
     expectEqual(facts.manifest.lang, 'it', "the manifest's language");
     expectEqual(new URL(facts.manifest.scope, facts.manifestUrl).href, site.url, "the manifest's scope");
     expectEqual(new URL(facts.manifest.start_url, facts.manifestUrl).href, site.url, "the manifest's start_url");
