@@ -3,16 +3,15 @@
 // place to a new version while a tab stays open; embedded in another origin's page; and opened
 // where it cannot start, where it must say why, in Italian.
 // Usage: node hosting-test.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
-import { checker, eventually, expectEqual, expectTrue, freePort, output, resultRead, sleep, waitForState } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, output, resultRead, sleep, waitForState } from './checks.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { launch } from './browsers.mjs';
 import { makeNextVersion, nextVersionMark, versionShown } from './next-version.mjs';
 import { serveFolder } from './serve-folder.mjs';
+import { staticServers } from './servers.mjs';
 
 const [pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
@@ -20,21 +19,6 @@ const oneHalfPlusOneThird = cases[0].dialogue + texts.pausePrompt;
 const subPath = '/scuola/somma/';
 
 const check = checker();
-
-function waitForPort(port, child, what) {
-  return eventually(() => new Promise((resolve) => {
-    if (child.exitCode !== null) {
-      resolve('exited');
-      return;
-    }
-    const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve('listening'); });
-    socket.on('error', () => resolve('not yet'));
-  }), (s) => s !== 'not yet', `${what} did not listen`).then((s) => {
-    if (s === 'exited') {
-      throw new Error(`${what} exited with status ${child.exitCode}`);
-    }
-  });
-}
 
 // Everything the run makes on disk is in one folder, removed at its end: each check's site, each
 // nginx's prefix, the next version, the damaged copies.
@@ -68,57 +52,8 @@ function copyPage(from, to) {
   }
 }
 
-// The three servers, each started on a free port with its own defaults: nginx with Debian's
-// /etc/nginx/mime.types, as its default configuration includes it.
-const servers = {
-  // serverLines: directives for its server block, besides the defaults.
-  async nginx(site, serverLines = '') {
-    const port = await freePort();
-    const prefix = workFolder('nginx');
-    fs.writeFileSync(path.join(prefix, 'nginx.conf'), `
-daemon off;
-# Started as root, nginx's workers would be nobody, who may not reach the test's folders; as
-# any other user the directive is ignored.
-user ${os.userInfo().username};
-worker_processes 1;
-pid ${prefix}/nginx.pid;
-error_log ${prefix}/error.log;
-events { worker_connections 64; }
-http {
-    include /etc/nginx/mime.types;
-    default_type application/octet-stream;
-    access_log off;
-    client_body_temp_path ${prefix}/body;
-    proxy_temp_path ${prefix}/proxy;
-    fastcgi_temp_path ${prefix}/fastcgi;
-    uwsgi_temp_path ${prefix}/uwsgi;
-    scgi_temp_path ${prefix}/scgi;
-    server {
-        listen 127.0.0.1:${port};
-        root ${site};
-        index index.html;
-        ${serverLines}
-    }
-}
-`);
-    const child = spawn('/usr/sbin/nginx', ['-p', prefix, '-c', path.join(prefix, 'nginx.conf')], { stdio: 'ignore' });
-    await waitForPort(port, child, 'nginx');
-    return { port, stop: () => child.kill() };
-  },
-  async 'busybox httpd'(site) {
-    const port = await freePort();
-    const child = spawn('/usr/bin/busybox', ['httpd', '-f', '-p', `127.0.0.1:${port}`, '-h', site], { stdio: 'ignore' });
-    await waitForPort(port, child, 'busybox httpd');
-    return { port, stop: () => child.kill() };
-  },
-  async 'python3 -m http.server'(site) {
-    const port = await freePort();
-    const child = spawn('/usr/bin/python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
-                        { stdio: 'ignore' });
-    await waitForPort(port, child, 'python3 -m http.server');
-    return { port, stop: () => child.kill() };
-  },
-};
+// The three servers, each with its own defaults (servers.mjs), its folders in the run's.
+const servers = staticServers(() => workFolder('nginx'));
 
 // The next version, in a folder of its own, with the first version's file times, as an unzip
 // leaves them.
