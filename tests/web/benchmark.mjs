@@ -33,6 +33,8 @@ const parts = JSON.parse(fs.readFileSync(new URL('../../src/web/page-parts.json'
 
 // One site, with the page and the floor side by side, each with its file times.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'somma-benchmark-'));
+// Gone however the run ends.
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const site = path.join(work, 'site');
 const folders = { page: path.join(site, 'page'), floor: path.join(site, 'floor') };
 for (const folder of Object.values(folders)) {
@@ -151,7 +153,6 @@ try {
     server.stop();
   }
 }
-fs.rmSync(work, { recursive: true, force: true });
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
