@@ -525,8 +525,9 @@
   }
   // What the program wrote in this run, as bytes, for tests (sommaPage.output).
   Object.defineProperty(page, 'output', { get: () => currentRun.output });
+  // The input line takes the focus at the first prompt, which comes within this task's
+  // microtasks: a focus here too cost a forced style and layout more.
   page.begin();
-  line.focus({ preventScroll: true });
   restartButton.addEventListener('click', () => startRun(program));
   startRun(program);
 })();
