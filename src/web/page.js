@@ -511,7 +511,7 @@
   lineForm.addEventListener('submit', dispatch);
   document.addEventListener('click', dispatch);
   if (window.PointerEvent) {
-    document.addEventListener('pointerdown', (event) => isATap(event) && dispatch(event));
+    document.addEventListener('pointerdown', dispatch);
   } else {
     document.addEventListener('touchstart', dispatch, { passive: true });
   }
