@@ -23,6 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch } from './browsers.mjs';
+import { inlineScripts } from './checks.mjs';
 import { keepPageAsItIs } from './next-version.mjs';
 import { staticServers } from './servers.mjs';
 
@@ -57,7 +58,7 @@ sommaPage.firstPromptShown();
 const programIndex = parts.scripts.findIndex((script) => script.program);
 const pageScriptIndex = parts.scripts.findIndex((script) => script.source === 'page.js');
 function floorOf(html) {
-  const scripts = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)];
+  const scripts = inlineScripts(html);
   const [program, pageScript] = [scripts[programIndex], scripts[pageScriptIndex]];
   return html
     .replace(digest(program[1]), digest(floorScript))

@@ -1,5 +1,6 @@
 // What the page's tests share: named checks that count failures, expectations, polling, what
-// the page shows its tests, and a free port on 127.0.0.1.
+// the page shows its tests and a person sees, keys dispatched in it, its inline scripts, and a
+// free port on 127.0.0.1.
 import net from 'node:net';
 import { test } from 'node:test';
 
@@ -39,6 +40,33 @@ export async function eventually(probe, holds, what, timeout = 20000) {
 export const state = (page) => page.evaluate(() => document.documentElement.dataset.state);
 export const waitForState = (page, wanted) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`);
 export const output = (page) => page.evaluate(() => window.sommaPage.output);
+// What the person sees: the transcript, and the line being typed after it.
+export const screen = (page) => page.evaluate(() =>
+  document.getElementById('transcript').textContent + document.getElementById('line').value);
+
+// Keyboard events dispatched in the page at the given times (ms from the first), to the focused
+// element (or the window, for a blur): each { at, type, key, code, ... }, as an engine would
+// dispatch them where no driver can make them (an unflagged repeat, a lost focus, an input
+// method's Enter). Resolves with when each went, as the page's clock had them, so that a rule is
+// judged only where the gaps held.
+export const keysDispatched = (page, events) => page.evaluate(async (list) => {
+  const started = performance.now();
+  const went = [];
+  for (const { at, type, ...init } of list) {
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + at - performance.now())));
+    went.push(performance.now() - started);
+    if (type === 'blur') {
+      window.dispatchEvent(new Event('blur'));
+    } else {
+      (document.activeElement || document.body).dispatchEvent(
+        new KeyboardEvent(type, { bubbles: true, cancelable: true, ...init }));
+    }
+  }
+  return went;
+}, events);
+
+// The inline scripts of a page's HTML, in order: each match, its text the first group.
+export const inlineScripts = (html) => [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)];
 
 // Runs named checks on Node's own test runner (node:test), each a test whose name and time it
 // reports; after a failed one, the `recover` function given puts things right for the next

@@ -15,11 +15,11 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launch } from './browsers.mjs';
-import { eventually, waitForState } from './checks.mjs';
+import { eventually, inlineScripts, waitForState } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder] = process.argv.slice(2);
 const file = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'latin1');
-const scripts = [...file.matchAll(/<script>([\s\S]*?)<\/script>/g)];
+const scripts = inlineScripts(file);
 const noteEnd = file.indexOf('</p>', file.indexOf('id="loading"')) + '</p>'.length;
 
 // What each copy shows: the page's messages, read as a person reads them.

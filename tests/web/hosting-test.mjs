@@ -5,7 +5,7 @@
 // Usage: node hosting-test.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON
 import fs from 'node:fs';
 import http from 'node:http';
-import { checker, eventually, expectEqual, expectTrue, output, resultRead, sleep, waitForState } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, inlineScripts, output, resultRead, sleep, waitForState } from './checks.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { launch } from './browsers.mjs';
@@ -512,7 +512,7 @@ await check('a slow network: the starting note, never a failure, then the dialog
 // meets it; the message is the page's own text (where no script runs) or the first script's.
 const broken = workFolder('damaged');
 const single = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'utf8');
-const scriptAt = (index) => [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)][index];
+const scriptAt = (index) => inlineScripts(single)[index];
 const cutInside = (index) => () => single.slice(0, scriptAt(index).index + Math.floor(scriptAt(index)[0].length / 2));
 const staticNote = /Avvio del programma.*JavaScript.*regole di sicurezza.*incompleto.*modificato/s;
 const withoutScripts = /non può funzionare così.*non esegue i suoi script.*JavaScript è spento/s;

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 import { launch } from './browsers.mjs';
 import { serveFolder } from './serve-folder.mjs';
-import { eventually, sleep, state, waitForState } from './checks.mjs';
+import { eventually, keysDispatched, screen as screenOf, sleep, state, waitForState } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
@@ -27,28 +27,8 @@ after(async () => {
   await site?.close();
 });
 
-// What a person sees: the transcript, and the line being typed after it.
-const screen = () => driver.evaluate(() =>
-  document.getElementById('transcript').textContent + document.getElementById('line').value);
-
-// Keyboard events dispatched in the page at the given times (ms from the first), to the focused
-// element (or the window, for a blur): each { at, type, key, code, ... }. Resolves with when each
-// went, as the page's clock had them, so that a rule is judged only where the gaps held.
-const dispatched = (events) => driver.evaluate(async (list) => {
-  const started = performance.now();
-  const went = [];
-  for (const { at, type, ...init } of list) {
-    await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + at - performance.now())));
-    went.push(performance.now() - started);
-    if (type === 'blur') {
-      window.dispatchEvent(new Event('blur'));
-    } else {
-      (document.activeElement || document.body).dispatchEvent(
-        new KeyboardEvent(type, { bubbles: true, cancelable: true, ...init }));
-    }
-  }
-  return went;
-}, events);
+const screen = () => screenOf(driver);
+const dispatched = (events) => keysDispatched(driver, events);
 
 // Each state a rule starts from, reached as a person reaches it on a freshly loaded page.
 const states = {
@@ -106,24 +86,16 @@ const rules = [
     heldWithin: [[0, 2, 1000]],
     then: 'a fresh dialogue',
   },
-  {
-    rule: 'Space on "Ricomincia", focused at the final wait, presses the button',
+  // The button's own keys, held as people hold them.
+  ...['Space', 'Enter'].map((key) => ({
+    rule: `${key} on "Ricomincia", focused at the final wait, presses the button`,
     from: 'the final wait',
     keys: async () => {
       await driver.evaluate(() => document.getElementById('restart').focus());
-      await driver.hold('Space');
+      await driver.hold(key);
     },
     then: 'a fresh dialogue',
-  },
-  {
-    rule: 'Enter on "Ricomincia", focused at the final wait, presses the button',
-    from: 'the final wait',
-    keys: async () => {
-      await driver.evaluate(() => document.getElementById('restart').focus());
-      await driver.hold('Enter');
-    },
-    then: 'a fresh dialogue',
-  },
+  })),
   {
     rule: 'the Enter that commits an input method\'s composition is the input method\'s, and sends nothing',
     from: 'the second prompt, a line typed',

@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inlineScripts } from './checks.mjs';
 
 const [pageFolder, npmFolder] = process.argv.slice(2);
 const require = createRequire(path.resolve(npmFolder, 'package.json'));
@@ -83,10 +84,9 @@ for (const file of sources) {
 
 // The scripts as the two HTML files hold them, minified: the declared ones in their order, the
 // one file without those for the hosted page only; each parsed at the level its engines read.
-const inlineScripts = (name) => [...fs.readFileSync(path.join(pageFolder, name), 'utf8')
-  .matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-const single = inlineScripts('somma-frazioni.html');
-const hosted = inlineScripts('index.html');
+const scriptsOf = (name) => inlineScripts(fs.readFileSync(path.join(pageFolder, name), 'utf8')).map((match) => match[1]);
+const single = scriptsOf('somma-frazioni.html');
+const hosted = scriptsOf('index.html');
 const inOne = parts.scripts.map((script, index) => index).filter((index) => !parts.scripts[index].hostedOnly);
 if (hosted.length !== parts.scripts.length || single.join() !== inOne.map((index) => hosted[index]).join()) {
   failures += 1;

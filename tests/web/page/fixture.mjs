@@ -9,7 +9,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../browsers.mjs';
 import { serveFolder } from '../serve-folder.mjs';
-import { checker, eventually, expectEqual, resultRead, state, waitForState } from '../checks.mjs';
+import { checker, eventually, expectEqual, keysDispatched, resultRead, screen, state, waitForState } from '../checks.mjs';
 
 const conditionArgument = process.argv.slice(2).find((argument) => argument.startsWith('--'));
 const condition = conditionArgument ? conditionArgument.slice(2) : 'plain';
@@ -36,9 +36,6 @@ const check = checker(async () => {
   await driver.open(site.url).catch(() => {});
   await waitForState(driver, 'reading').catch(() => {});
 });
-// What the person sees: the transcript, and the line being typed after it.
-const screen = (d) => d.evaluate(() =>
-  document.getElementById('transcript').textContent + document.getElementById('line').value);
 async function waitForScreen(d, expected, what = 'the screen') {
   const holds = typeof expected === 'function' ? expected : (text) => text === expected;
   try {
@@ -124,17 +121,8 @@ await openPage(driver);
 
 // Keys as a held key's repeats come, dispatched in the page: at the times given (ms after the
 // first), each with the code and repeat flag given. Returns the gaps kept between them.
-const repeatKeys = (d, key, code, times, repeat = true) => d.evaluate(async (k, c, at, r) => {
-  const started = performance.now();
-  const kept = [];
-  for (const time of at) {
-    await new Promise((resolve) => setTimeout(resolve, Math.max(0, started + time - performance.now())));
-    kept.push(performance.now() - started);
-    (document.activeElement || document.body).dispatchEvent(
-      new KeyboardEvent('keydown', { key: k, code: c, repeat: r, bubbles: true, cancelable: true }));
-  }
-  return kept;
-}, key, code, times, repeat);
+const repeatKeys = (d, key, code, times, repeat = true) =>
+  keysDispatched(d, times.map((at) => ({ at, type: 'keydown', key, code, repeat })));
 // A held key's repeats: after 500 ms, then every 33 ms, for about a second.
 const heldRepeats = Array.from({ length: 16 }, (_, index) => 500 + 33 * index);
 
