@@ -242,15 +242,23 @@ pid_t tracerOf(pid_t pid) {
 }  // namespace
 
 DelayedSystemCalls::DelayedSystemCalls(pid_t pid, const std::string& call, long number)
-    : program_(pid), number_(number) {
-    const std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-p", std::to_string(pid),
-                                           "-e", "trace=" + call, "-e", "inject=" + call + ":delay_enter=1500000"};
+    : program_(pid), call_(call), number_(number) {
+    int trace[2];
+    if (pipe2(trace, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::runtime_error("no pipe for strace's trace");
+    }
+    const std::vector<std::string> command{"strace", "-qq", "-e", "signal=none", "-o", "/dev/fd/" + std::to_string(trace[1]),
+                                           "-p", std::to_string(pid), "-e", "trace=" + call,
+                                           "-e", "inject=" + call + ":delay_enter=1500000"};
     std::vector<char*> argv = argvOf(command);
     tracer_ = fork();
     if (tracer_ == 0) {
+        fcntl(trace[1], F_SETFD, 0);  // strace writes its trace there
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(trace[1]);
+    trace_ = trace[0];
     if (!eventually([this] { return tracerOf(program_) == tracer_; })) {
         throw std::runtime_error("strace did not attach to the program");
     }
@@ -259,14 +267,26 @@ DelayedSystemCalls::DelayedSystemCalls(pid_t pid, const std::string& call, long 
 DelayedSystemCalls::~DelayedSystemCalls() {
     kill(tracer_, SIGTERM);  // strace detaches and lets the held call go on
     waitpid(tracer_, nullptr, 0);
+    close(trace_);
 }
 
-bool DelayedSystemCalls::waitUntilHeld() const {
+bool DelayedSystemCalls::waitUntilHeld() {
     return eventually([this] {
-        if (stateOf(program_) != 't') {
+        for (char chunk[512];;) {
+            const ssize_t n = read(trace_, chunk, sizeof chunk);
+            if (n <= 0) {
+                break;
+            }
+            traced_.append(chunk, static_cast<std::size_t>(n));
+        }
+        // strace writes a call's name and arguments as it holds the call at its start, and its
+        // result once it has returned. Stopped in the call alone is not enough: strace stops
+        // the program in the call it is waiting in when it attaches, and lets it go on at once.
+        const std::size_t lineStart = traced_.rfind('\n');
+        const std::string lastLine = traced_.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+        if (lastLine.rfind(call_ + "(", 0) != 0 || stateOf(program_) != 't') {
             return false;
         }
-        // Stopped by its tracer in this call, and not only while strace attaches elsewhere.
         std::ifstream syscall("/proc/" + std::to_string(program_) + "/syscall");
         long number = -1;
         return static_cast<bool>(syscall >> number) && number == number_;

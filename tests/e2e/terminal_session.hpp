@@ -101,10 +101,13 @@ public:
 
     // Waits until the program is held at the start of a delayed call; false when it never is
     // (the program may have ended, having made the call before strace was ready).
-    bool waitUntilHeld() const;
+    bool waitUntilHeld();
 
 private:
     pid_t program_;
+    std::string call_;
     long number_;
     pid_t tracer_ = -1;
+    int trace_ = -1;     // strace's account of the calls, read as it writes it
+    std::string traced_;  // what it has written so far
 };

@@ -173,7 +173,7 @@ TEST(PauseOnTerminal, SignalKeyBetweenAKeyAndItsReadEndsTheWait) {
         ASSERT_TRUE(session.waitForScreen(kPausePrompt));
         ASSERT_TRUE(session.waitForKeyMode());
         {
-            const DelayedSystemCalls delayedReads(session.pid(), "read", SYS_read);
+            DelayedSystemCalls delayedReads(session.pid(), "read", SYS_read);
             session.type("x");
             if (!delayedReads.waitUntilHeld()) {
                 continue;
@@ -196,7 +196,7 @@ TEST(PauseOnTerminal, SignalKeyBetweenAKeyAndItsReadEndsTheWait) {
 // drops the stop, as the program leads its session; the wait goes on for a new key.)
 TEST_F(AtThePause, KeyRightAfterCtrlZIsNotTheAnswer) {
     {
-        const DelayedSystemCalls delayedWaits(session->pid(), "pselect6", SYS_pselect6);
+        DelayedSystemCalls delayedWaits(session->pid(), "pselect6", SYS_pselect6);
         ASSERT_TRUE(delayedWaits.waitUntilHeld()) << "the program never waited for input";
         session->type("\x1a" "x");
         // The wait goes on only once the terminal has processed both: the stop noted, the key
