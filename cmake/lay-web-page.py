@@ -5,7 +5,8 @@ for teachers and icons; each named there once):
 
 - somma-frazioni.html, the page as one file that works from a disk, an e-mail or a learning
   platform as from any server: the HTML with its style, its scripts and the program (PROGRAM,
-  plain JavaScript) inside, and its icon as a data address. Its policy allows each inline
+  plain JavaScript) inside, its icon as a data address, and the program's first screen, which
+  the layout step takes from the program itself, run by NODE. Its policy allows each inline
   script and style by its digest, and nothing else.
 - index.html, the same page hosted: with the link to its manifest, its touch icon and the
   scripts for the hosted page only; with the manifest, the icons (ICON, and the PNGs drawn from
@@ -26,6 +27,7 @@ Usage: lay-web-page.py --parts PARTS --program PROGRAM --icon ICON --page PAGE -
 import argparse
 import base64
 import hashlib
+import html
 import json
 import os
 import re
@@ -48,6 +50,30 @@ process.stdin.on('end', async () => {
     mangle: true, format: { ascii_only: true },
   });
   process.stdout.write(result.code);
+});
+"""
+
+
+# The program's first screen: what the program writes up to its first read, as it runs in
+# Node.js with a console that records it. The page shows it before the program starts.
+FIRST_SCREEN = """
+let program = '';
+process.stdin.on('data', (chunk) => { program += chunk; });
+process.stdin.on('end', () => {
+  const sommaPage = {};
+  new Function('window', program)({ sommaPage });
+  const written = [];
+  const consoleHost = {
+    writeBytes(fd, bytes) { written.push(...bytes); },
+    readLine() {
+      process.stdout.write(new TextDecoder().decode(new Uint8Array(written)));
+      process.exit(0);
+    },
+    awaitFinalKey() { throw new Error('the program waited for a key before it read'); },
+  };
+  sommaPage.program({ consoleHost }).then((instance) => instance.runMain()).then(() => {
+    throw new Error('the program ended before it read');
+  });
 });
 """
 
@@ -82,6 +108,13 @@ def minifier(node, terser_folder):
                                              text=True, check=True, env=environment).stdout
 
 
+def first_screen(node, program):
+    """The program's first screen, as text of an HTML element (ASCII, as the page is)."""
+    text = subprocess.run([node, '-e', FIRST_SCREEN], input=program, capture_output=True, text=True,
+                          check=True).stdout
+    return html.escape(text, quote=False).encode('ascii', 'xmlcharrefreplace').decode('ascii')
+
+
 def digest(text):
     """A policy's source for an inline script or style: the SHA-256 of its exact text."""
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode('ascii') + "'"
@@ -111,8 +144,9 @@ def policy(style, scripts):
             "connect-src 'self'; worker-src 'self'; child-src 'self'; base-uri 'none'; form-action 'none'")
 
 
-def page(template, style, scripts, icon, hosted_head):
+def page(template, style, scripts, icon, hosted_head, screen):
     values = {
+        'FIRST_SCREEN': screen,
         'CONTENT_SECURITY_POLICY': policy(style, scripts),
         'ICON_DATA_URL': icon_data_address(icon),
         'HOSTED_HEAD': hosted_head,
@@ -160,14 +194,16 @@ def main(arguments):
                                 script['ecma']), 'script'), script.get('hostedOnly', False))
                for script in parts['scripts']]
     icon = read(arguments.icon)
+    screen = first_screen(arguments.node, next(script for (script, _), declared in zip(scripts, parts['scripts'])
+                                               if declared.get('program')))
 
     write(os.path.join(folder, 'somma-frazioni.html'),
-          page(template, style, [script for script, hosted_only in scripts if not hosted_only], icon, ''))
+          page(template, style, [script for script, hosted_only in scripts if not hosted_only], icon, '', screen))
     touch_icon = next(icon['file'] for icon in parts['icons'] if icon.get('touch'))
     hosted_head = (f'\n  <link rel="apple-touch-icon" href="{touch_icon}">'
                    '\n  <link rel="manifest" href="manifest.webmanifest">')
     hosted_scripts = [script for script, _ in scripts]
-    write(os.path.join(folder, 'index.html'), page(template, style, hosted_scripts, icon, hosted_head))
+    write(os.path.join(folder, 'index.html'), page(template, style, hosted_scripts, icon, hosted_head, screen))
     write(os.path.join(folder, 'icon.svg'), icon)
     for png in parts['icons']:
         subprocess.run([arguments.rsvg_convert, '--width', str(png['size']), '--height', str(png['size']),

@@ -56,9 +56,17 @@
   // through sommaPage.speak, whose rules make each piece spoken once.
   const view = {
     unspoken: '',
+    // What the transcript showed of the program's writing before the program wrote it (the
+    // file's first screen), and the program is still to write: not shown twice.
+    ahead: '',
     scrollPending: false,
     // What the program (or the page, after it) writes: shown, and spoken at the next wait.
     written(text) {
+      if (view.ahead.startsWith(text)) {
+        view.ahead = view.ahead.slice(text.length);
+        return;
+      }
+      view.ahead = '';
       view.shown(text);
       view.unspoken += text;
     },
@@ -69,9 +77,12 @@
         view.keepTheLineInSight();
       }
     },
-    clear() {
-      transcript.textContent = '';
-      view.unspoken = '';
+    // The transcript for a fresh run, showing what the program will write first (shownAhead),
+    // which is to be spoken at the first wait.
+    clear(shownAhead) {
+      transcript.textContent = shownAhead;
+      view.ahead = shownAhead;
+      view.unspoken = shownAhead;
       page.quiet();
     },
     // At every wait the focus is on the input line, whose name stays the same ("Riga da inviare
@@ -285,8 +296,12 @@
   // owns its input queue, the page's wait for a key (null when none), the bytes the program
   // wrote (for tests) and its state, which is the page's (data-state): running, reading,
   // waiting-for-key (the program's final wait), ended (the page's wait before a fresh
-  // dialogue). Starting one leaves the one before.
-  function startRun(program) {
+  // dialogue). Starting one leaves the one before. With the program's first screen shown
+  // ahead (firstScreen), its prompt is the person's at once (the focus, the speech), and the
+  // program starts once the screen is painted: its first prompt then costs a person no more
+  // than the page's own first paint, and what the program writes first, being that screen, is
+  // not shown twice. Lines sent meanwhile wait for it in the run's input.
+  function startRun(program, firstScreen) {
     if (currentRun !== null) {
       currentRun.leave();
     }
@@ -305,6 +320,14 @@
       }
     };
     run.endInput = () => input.put(null);
+    // A prompt is on the screen: the input line is the person's.
+    const awaitLine = () => {
+      view.awaitInput();
+      if (!promptShown) {
+        promptShown = true;
+        page.firstPromptShown();
+      }
+    };
     // Waits for one key, in the given state; what was typed ahead is dropped.
     const waitForKey = (state, quietMs) => {
       input.drop();
@@ -337,11 +360,7 @@
           return input.take(capacity);
         });
         page.setState('reading');
-        view.awaitInput();
-        if (!promptShown) {
-          promptShown = true;
-          page.firstPromptShown();
-        }
+        awaitLine();
         return waited;
       },
       awaitFinalKey() {
@@ -351,7 +370,7 @@
       // (once the result has been in view for a moment) starts a fresh dialogue.
       ended() {
         view.written(`${texts.startAgain}\n`);
-        waitForKey('ended', RESULT_KEPT_MS).then(() => startRun(program));
+        waitForKey('ended', RESULT_KEPT_MS).then(() => startRun(program, ''));
       },
     };
     // What the program's module is given: its console, which a run that is left gives up.
@@ -363,12 +382,18 @@
       }
     };
 
-    view.clear();
+    view.clear(firstScreen);
     takeLine();
     page.setState('running');
-    program(connection)
+    const runProgram = () => program(connection)
       .then((instance) => instance.runMain())
       .then(() => connection.consoleHost.ended());
+    if (firstScreen === '') {
+      runProgram();
+    } else {
+      awaitLine();
+      requestAnimationFrame(() => setTimeout(runProgram, 0));
+    }
   }
 
   // ---- The dispatcher: every input event, to the rule of the state the page is in ----
@@ -525,9 +550,11 @@
   }
   // What the program wrote in this run, as bytes, for tests (sommaPage.output).
   Object.defineProperty(page, 'output', { get: () => currentRun.output });
-  // The input line takes the focus at the first prompt, which comes within this task's
-  // microtasks: a focus here too cost a forced style and layout more.
+  // The file brings the program's first screen (up to its first read) in the transcript, as the
+  // layout step took it from the program itself. The input line takes the focus at the first
+  // prompt, within this task: a focus here too cost a forced style and layout more.
+  const firstScreen = transcript.textContent;
   page.begin();
-  restartButton.addEventListener('click', () => startRun(program));
-  startRun(program);
+  restartButton.addEventListener('click', () => startRun(program, ''));
+  startRun(program, firstScreen);
 })();

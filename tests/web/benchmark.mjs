@@ -7,11 +7,12 @@
 // (150 ms round trip, 1.6 Mbps down, the CPU 4× slower):
 // - the weight of the one file and of index.html at gzip levels 1 (nginx's default), 6 and 9
 //   (this project's own, for information), and what each server sent for them;
-// - the first prompt as a person sees it, the same probe for page and floor: the time from
-//   navigation until the prompt's text is in the transcript, shown, and the input line shown
-//   and enabled; and the main thread's busy time until then. For index.html (its service worker
-//   keeping it) and the one file (the browser's HTTP cache keeping it), on a first visit (a
-//   fresh profile) and a later one (the page visited again);
+// - the first prompt as a person sees it, the same probe for page and floor, watching each
+//   document from its start: the time from navigation until the first frame in which the
+//   prompt's text is in the transcript, shown, and the input line shown and enabled; and the
+//   main thread's busy time until then (the renderer's tasks, traced). For index.html (its
+//   service worker keeping it) and the one file (the browser's HTTP cache keeping it), on a
+//   first visit (a fresh profile) and a later one (the page visited again);
 // over rounds that alternate page and floor: medians, their spread (the lowest and highest), and
 // the ratios of the medians. A measure to report, not a test: it fails only when a page does not
 // load, or the floor asks for a file it lacks.
@@ -50,7 +51,7 @@ for (const folder of Object.values(folders)) {
 const digest = (text) => `'sha256-${crypto.createHash('sha256').update(text).digest('base64')}'`;
 const floorScript = `'use strict';
 sommaPage.begin();
-document.getElementById('transcript').append(${JSON.stringify(`${texts.title}\n`)}, ${JSON.stringify(texts.firstPrompt)});
+document.getElementById('transcript').textContent = ${JSON.stringify(`${texts.title}\n${texts.firstPrompt}`)};
 document.getElementById('line').focus();
 sommaPage.setState('reading');
 sommaPage.firstPromptShown();
@@ -75,19 +76,59 @@ keepPageAsItIs(folders.floor);
 
 const gzipSize = (file, level) => zlib.gzipSync(fs.readFileSync(file), { level }).length;
 
-// The first prompt as a person sees it, in the page's own clock (ms from navigation): the
-// prompt's text in the transcript, shown, and the input line shown and enabled. Checked at every
-// change of the document, the same for page and floor.
-const firstPromptSeen = (page) => page.waitForFunction((prompt) => {
-  const transcript = document.getElementById('transcript');
-  const line = document.getElementById('line');
-  const shown = (element) => element !== null && element.getClientRects().length > 0;
-  return shown(transcript) && transcript.textContent.includes(prompt) && shown(line) && !line.disabled
-    ? performance.now() : false;
-}, { polling: 'mutation', timeout: 60000 }, texts.firstPrompt).then((handle) => handle.jsonValue());
-// The main thread's busy time of the load shown, at its first prompt: the renderer's task time,
-// as each load of the page's site starts a renderer of its own.
-const mainThreadTime = async (page) => (await page.metrics()).TaskDuration * 1000;
+// The first prompt as a person sees it, watched by a script that every document runs before its
+// own: at each change of the document, once the prompt's text is in the transcript and the
+// input line enabled, the next frame looks whether both are shown, and marks the time
+// ('first-prompt-seen', in the page's clock: ms from navigation). The same for page and floor.
+function watchForTheFirstPrompt(prompt) {
+  const byId = (id) => document.getElementById(id);
+  const inTheDocument = () => byId('transcript') !== null && byId('transcript').textContent.includes(prompt) &&
+    byId('line') !== null && !byId('line').disabled;
+  const shown = (element) => element.getClientRects().length > 0;
+  let frameAsked = false;
+  const observer = new MutationObserver(() => {
+    if (frameAsked || !inTheDocument()) {
+      return;
+    }
+    frameAsked = true;
+    requestAnimationFrame(() => {
+      frameAsked = false;
+      if (inTheDocument() && shown(byId('transcript')) && shown(byId('line'))) {
+        performance.mark('first-prompt-seen');
+        observer.disconnect();
+      }
+    });
+  });
+  observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+}
+const firstPromptSeen = (page) => page.waitForFunction(() => {
+  const seen = performance.getEntriesByName('first-prompt-seen')[0];
+  return seen === undefined ? false : seen.startTime;
+}, { timeout: 60000 }).then((handle) => handle.jsonValue());
+
+// A visit, traced: the time of its first prompt, and the main thread's busy time until then: the
+// top-level tasks of the renderer's main thread, as each load of the page's site starts a
+// renderer of its own (its start counts, as for the floor).
+async function visit(page, url) {
+  await page.tracing.start({ categories: ['toplevel', 'blink.user_timing'] });
+  await page.goto(url);
+  const seen = await firstPromptSeen(page);
+  const { traceEvents } = JSON.parse(Buffer.from(await page.tracing.stop()).toString('utf8'));
+  const mark = traceEvents.find((event) => event.name === 'first-prompt-seen');
+  let busy = 0;
+  let busyUntil = 0;
+  for (const task of traceEvents.filter((event) => event.name === 'ThreadControllerImpl::RunTask' && event.ph === 'X' &&
+                                        event.pid === mark.pid && event.tid === mark.tid).sort((a, b) => a.ts - b.ts)) {
+    // Tasks nested in a task count once.
+    const from = Math.max(task.ts, busyUntil);
+    const to = Math.min(task.ts + task.dur, mark.ts);
+    if (to > from) {
+      busy += to - from;
+      busyUntil = to;
+    }
+  }
+  return { seen, busy: busy / 1000 };
+}
 
 // Lighthouse's mobile conditions, on a page of a fresh profile.
 async function mobilePage(context) {
@@ -105,9 +146,8 @@ async function mobilePage(context) {
 async function firstAndLater(browser, url, withWorker) {
   const context = await browser.browser.createBrowserContext();
   const page = await mobilePage(context);
-  await page.goto(url);
-  const first = await firstPromptSeen(page);
-  const firstCpu = await mainThreadTime(page);
+  await page.evaluateOnNewDocument(watchForTheFirstPrompt, texts.firstPrompt);
+  const { seen: first, busy: firstCpu } = await visit(page, url);
   // The page's body as it came over the wire (compressed or not).
   const sent = await page.evaluate(() => performance.getEntriesByType('navigation')[0].encodedBodySize);
   if (withWorker) {
@@ -115,9 +155,7 @@ async function firstAndLater(browser, url, withWorker) {
   }
   await new Promise((resolve) => setTimeout(resolve, 1000));
   await page.goto('about:blank');
-  await page.goto(url);
-  const later = await firstPromptSeen(page);
-  const laterCpu = await mainThreadTime(page);
+  const { seen: later, busy: laterCpu } = await visit(page, url);
   await context.close();
   return { first, later, firstCpu, laterCpu, sent };
 }

@@ -47,17 +47,60 @@ if (engine === 'chromium' && condition === 'plain') {
     expectEqual(names.filter((name) => english.test(name)).join(' | '), '', 'English names');
   });
 
+  // The file brings the program's first screen: the first prompt shows, and takes a line, with
+  // the page's first paint, before the program has run; a line sent then is the program's first.
+  await check('the first prompt and its input line are there as the file is read, before the program runs, and take the first line', async () => {
+    const { identifier } = await page.evaluateOnNewDocument(() => {
+      document.addEventListener('DOMContentLoaded', () => {
+        const line = document.getElementById('line');
+        window.atTheFirstScreen = {
+          screen: document.getElementById('transcript').textContent, written: window.sommaPage.output,
+          focused: document.activeElement === line, shown: line.getClientRects().length > 0,
+        };
+        line.value = '1 2';
+        line.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+      });
+    });
+    try {
+      await page.reload();
+      await waitForState(driver, 'reading');
+      const atFirst = await page.evaluate(() => window.atTheFirstScreen);
+      expectEqual(atFirst.screen, `${title}\n${firstPrompt}`, 'the screen as the file was read');
+      expectEqual(atFirst.written, '', 'what the program had written then');
+      expectTrue(atFirst.focused && atFirst.shown, 'the input line was not shown with the focus');
+      expectEqual(await page.evaluate(() => document.getElementById('transcript').textContent),
+                  `${title}\n${firstPrompt}1 2\n${texts.secondPrompt}`, 'the screen once the program read the line');
+      expectEqual(await page.evaluate(() => window.sommaPage.output), `${title}\n${firstPrompt}${texts.secondPrompt}`,
+                  'what the program wrote');
+    } finally {
+      await page.removeScriptToEvaluateOnNewDocument(identifier);
+    }
+  });
+
   await check('nothing is asked of the server before the first prompt but the page itself', async () => {
     const before = site.served.length;
-    await page.reload();
-    await waitForState(driver, 'reading');
+    // As on a first visit: past the service worker, which would answer from its cache once it
+    // controls the page.
+    await client.send('Network.enable');
+    await client.send('Network.setBypassServiceWorker', { bypass: true });
+    try {
+      await page.reload();
+      await waitForState(driver, 'reading');
+    } finally {
+      await client.send('Network.setBypassServiceWorker', { bypass: false });
+      await client.send('Network.disable');
+    }
     const asked = await page.evaluate(() => {
       const prompt = performance.getEntriesByName('somma-first-prompt')[0].startTime;
       return performance.getEntriesByType('resource').filter((entry) => entry.startTime < prompt).map((entry) => entry.name);
     });
     expectEqual(asked.join(', '), '', 'the requests before the first prompt');
-    expectEqual(site.served.slice(before).filter((served) => !served.endsWith('/manifest.webmanifest')
-      && !served.endsWith('/service-worker.js')).join(', '), new URL(site.url).pathname, 'what the server was asked for');
+    // The server is asked for the page, and then only for what the page asks for once its first
+    // prompt shows: its manifest, its worker, and the files the worker keeps.
+    const servedSince = site.served.slice(before);
+    expectEqual(servedSince[0], new URL(site.url).pathname, 'what the server was asked for first');
+    expectEqual(servedSince.slice(1).filter((served) => !/\/(manifest\.webmanifest|service-worker\.js|icon[-\d]*\.(svg|png))$/.test(served))
+      .join(', '), '', 'what the server was asked for besides the page');
   });
 
   await check('the page is Italian, with its title, icon and manifest, installable, its scope its folder', async () => {
