@@ -95,11 +95,15 @@ if (engine === 'chromium' && condition === 'plain') {
       return performance.getEntriesByType('resource').filter((entry) => entry.startTime < prompt).map((entry) => entry.name);
     });
     expectEqual(asked.join(', '), '', 'the requests before the first prompt');
-    // The server is asked for the page, and then only for what the page asks for once its first
-    // prompt shows: its manifest, its worker, and the files the worker keeps.
+    // The server is asked for the page, and besides it only for what the page asks for once its
+    // first prompt shows (its manifest, its worker, and the files the worker keeps), which may
+    // come in any order with the page's own, and may be a visit before it looking for a new
+    // version.
+    const pagePath = new URL(site.url).pathname;
     const servedSince = site.served.slice(before);
-    expectEqual(servedSince[0], new URL(site.url).pathname, 'what the server was asked for first');
-    expectEqual(servedSince.slice(1).filter((served) => !/\/(manifest\.webmanifest|service-worker\.js|icon[-\d]*\.(svg|png))$/.test(served))
+    expectTrue(servedSince.includes(pagePath), `the server was not asked for the page: ${servedSince.join(', ')}`);
+    expectEqual(servedSince.filter((served) => served !== pagePath &&
+                                   !/\/(manifest\.webmanifest|service-worker\.js|icon[-\d]*\.(svg|png))$/.test(served))
       .join(', '), '', 'what the server was asked for besides the page');
   });
 
