@@ -33,6 +33,19 @@ remove_wine_prefix() {
     fi
 }
 
+# Usage: settled COMMAND...: whether the command holds within a minute, tried every half
+# second. On a loaded machine, two reads of the Apps & features entries a moment apart, right
+# after msiexec had returned, once gave two counts (a reg query of Wine's that failed, or the
+# product replaced removed a moment late): a state is waited for, not read once, and a wrong
+# one fails all the same, a minute later.
+settled() {
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
+
 # Usage: install_msi MSI / remove_product PRODUCT_CODE; silent, as msiexec /qn is.
 install_msi() {
     "$wine" msiexec /i "Z:${1//\//\\}" /qn </dev/null >"$work/msiexec.log" 2>&1 ||

@@ -21,17 +21,21 @@ folder32="$WINEPREFIX/drive_c/Program Files (x86)/somma-frazioni"
 entries() { apps_and_features | grep -c 'DisplayName.*Somma di frazioni' || true; }
 shortcuts() { start_menu_shortcuts | wc -l; }
 
+# What the prefix holds: the program installed last and the one installed first, and how many
+# Apps & features entries and Start-menu shortcuts.
+# Usage: state FOLDER_LAST FOLDER_FIRST
+state() {
+    echo "last $([[ -f $1/somma-frazioni.exe ]] && echo installed || echo missing)," \
+         "first $([[ -e $2 ]] && echo still there || echo gone), $(entries) entries, $(shortcuts) shortcuts"
+}
 # Usage: expect_only FOLDER_KEPT FOLDER_GONE WHAT
 expect_only() {
-    [[ -f $1/somma-frazioni.exe ]] || fail "$3: the program installed last is missing"
-    [[ ! -e $2 ]] || fail "$3: the program installed first is still there"
-    [[ $(entries) == 1 ]] || fail "$3: $(entries) Apps & features entries, not 1"
-    [[ $(shortcuts) == 1 ]] || fail "$3: $(shortcuts) Start-menu shortcuts, not 1"
+    only() { [[ $(state "$1" "$2") == "last installed, first gone, 1 entries, 1 shortcuts" ]]; }
+    settled only "$1" "$2" || fail "$3: not the last one alone, with one entry and one shortcut: $(state "$1" "$2")"
 }
 expect_nothing() {
-    [[ ! -e $folder64 && ! -e $folder32 ]] || fail "$1: a program folder is left"
-    [[ $(entries) == 0 ]] || fail "$1: an Apps & features entry is left"
-    [[ $(shortcuts) == 0 ]] || fail "$1: a Start-menu shortcut is left"
+    none() { [[ ! -e $folder64 && ! -e $folder32 && $(entries) == 0 && $(shortcuts) == 0 ]]; }
+    settled none || fail "$1: something is left: $( [[ -e $folder64 || -e $folder32 ]] && echo 'a program folder, ')$(entries) entries, $(shortcuts) shortcuts"
 }
 
 start_wine_prefix

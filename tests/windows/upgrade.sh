@@ -36,10 +36,11 @@ shown_versions() {
 start_wine_prefix
 install_msi "$msi"
 install_msi "$newer_msi"
-versions=$(shown_versions | paste -sd ' ')
-[[ $versions == "$newer" ]] || fail "Apps & features shows the versions '$versions', not $newer alone"
+newer_alone() { [[ $(shown_versions | paste -sd ' ') == "$newer" ]]; }
+settled newer_alone || fail "Apps & features shows the versions '$(shown_versions | paste -sd ' ')', not $newer alone"
 [[ -f $folder/somma-frazioni.exe ]] || fail "the program is missing after the upgrade"
 [[ $(start_menu_shortcuts | wc -l) == 1 ]] || fail "not one Start-menu shortcut"
 remove_product "$(msi_property "$newer_msi" ProductCode)"
-[[ -z $(shown_versions) && ! -e $folder ]] || fail "removing the newer version left something"
+nothing_left() { [[ -z $(shown_versions) && ! -e $folder ]]; }
+settled nothing_left || fail "removing the newer version left something"
 echo "$version replaced by $newer; its removal left nothing"
