@@ -49,24 +49,33 @@ if (engine === 'chromium' && condition === 'plain') {
 
   // The file brings the program's first screen: the first prompt shows, and takes a line, with
   // the page's first paint, before the program has run; a line sent then is the program's first.
-  await check('the first prompt and its input line are there as the file is read, before the program runs, and take the first line', async () => {
+  await check('the first prompt and its input line are in the first frame, before the program runs, and take the first line', async () => {
+    // Looked at in the first frame after the page's script has run (a mutation observer's
+    // callback comes right after the script that set the state to running), as it is painted.
     const { identifier } = await page.evaluateOnNewDocument(() => {
-      document.addEventListener('DOMContentLoaded', () => {
-        const line = document.getElementById('line');
-        window.atTheFirstScreen = {
-          screen: document.getElementById('transcript').textContent, written: window.sommaPage.output,
-          focused: document.activeElement === line, shown: line.getClientRects().length > 0,
-        };
-        line.value = '1 2';
-        line.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+      const observer = new MutationObserver(() => {
+        if (document.documentElement.dataset.state !== 'running') {
+          return;
+        }
+        observer.disconnect();
+        requestAnimationFrame(() => {
+          const line = document.getElementById('line');
+          window.atTheFirstScreen = {
+            screen: document.getElementById('transcript').textContent, written: window.sommaPage.output,
+            focused: document.activeElement === line, shown: line.getClientRects().length > 0,
+          };
+          line.value = '1 2';
+          line.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+        });
       });
+      observer.observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
     });
     try {
       await page.reload();
       await waitForState(driver, 'reading');
       const atFirst = await page.evaluate(() => window.atTheFirstScreen);
-      expectEqual(atFirst.screen, `${title}\n${firstPrompt}`, 'the screen as the file was read');
-      expectEqual(atFirst.written, '', 'what the program had written then');
+      expectEqual(atFirst.screen, `${title}\n${firstPrompt}`, 'the screen in the first frame');
+      expectEqual(atFirst.written, '', 'what the program had written by the first frame');
       expectTrue(atFirst.focused && atFirst.shown, 'the input line was not shown with the focus');
       expectEqual(await page.evaluate(() => document.getElementById('transcript').textContent),
                   `${title}\n${firstPrompt}1 2\n${texts.secondPrompt}`, 'the screen once the program read the line');
