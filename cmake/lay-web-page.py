@@ -189,20 +189,19 @@ def main(arguments):
     minified = minifier(arguments.node, arguments.terser_folder)
     template = without_comments(read(os.path.join(source, parts['template'])), 'html')
     style = inline(without_comments(read(os.path.join(source, parts['style'])), 'css'), 'style')
-    # Each script at its declared level; the program as emscripten wrote it.
+    # Each script at its declared level, with its declaration; the program as emscripten wrote it.
     scripts = [(inline(minified(read(arguments.program if script.get('program') else os.path.join(source, script['source'])),
-                                script['ecma']), 'script'), script.get('hostedOnly', False))
+                                script['ecma']), 'script'), script)
                for script in parts['scripts']]
     icon = read(arguments.icon)
-    screen = first_screen(arguments.node, next(script for (script, _), declared in zip(scripts, parts['scripts'])
-                                               if declared.get('program')))
+    screen = first_screen(arguments.node, next(text for text, declared in scripts if declared.get('program')))
 
     write(os.path.join(folder, 'somma-frazioni.html'),
-          page(template, style, [script for script, hosted_only in scripts if not hosted_only], icon, '', screen))
+          page(template, style, [text for text, declared in scripts if not declared.get('hostedOnly')], icon, '', screen))
     touch_icon = next(icon['file'] for icon in parts['icons'] if icon.get('touch'))
     hosted_head = (f'\n  <link rel="apple-touch-icon" href="{touch_icon}">'
                    '\n  <link rel="manifest" href="manifest.webmanifest">')
-    hosted_scripts = [script for script, _ in scripts]
+    hosted_scripts = [text for text, _ in scripts]
     write(os.path.join(folder, 'index.html'), page(template, style, hosted_scripts, icon, hosted_head, screen))
     write(os.path.join(folder, 'icon.svg'), icon)
     for png in parts['icons']:

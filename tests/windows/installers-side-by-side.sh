@@ -21,21 +21,20 @@ folder32="$WINEPREFIX/drive_c/Program Files (x86)/somma-frazioni"
 entries() { apps_and_features | grep -c 'DisplayName.*Somma di frazioni' || true; }
 shortcuts() { start_menu_shortcuts | wc -l; }
 
-# What the prefix holds: the program installed last and the one installed first, and how many
-# Apps & features entries and Start-menu shortcuts.
-# Usage: state FOLDER_LAST FOLDER_FIRST
+# What the prefix holds, for a failure's message: whether each program folder is there, and how
+# many Apps & features entries and Start-menu shortcuts.
 state() {
-    echo "last $([[ -f $1/somma-frazioni.exe ]] && echo installed || echo missing)," \
-         "first $([[ -e $2 ]] && echo still there || echo gone), $(entries) entries, $(shortcuts) shortcuts"
+    echo "64-bit folder $([[ -e $folder64 ]] && echo there || echo gone)," \
+         "32-bit folder $([[ -e $folder32 ]] && echo there || echo gone), $(entries) entries, $(shortcuts) shortcuts"
 }
 # Usage: expect_only FOLDER_KEPT FOLDER_GONE WHAT
 expect_only() {
-    only() { [[ $(state "$1" "$2") == "last installed, first gone, 1 entries, 1 shortcuts" ]]; }
-    settled only "$1" "$2" || fail "$3: not the last one alone, with one entry and one shortcut: $(state "$1" "$2")"
+    only() { [[ -f $1/somma-frazioni.exe && ! -e $2 && $(entries) == 1 && $(shortcuts) == 1 ]]; }
+    settled only "$1" "$2" || fail "$3: not the last one alone, with one entry and one shortcut: $(state)"
 }
 expect_nothing() {
     none() { [[ ! -e $folder64 && ! -e $folder32 && $(entries) == 0 && $(shortcuts) == 0 ]]; }
-    settled none || fail "$1: something is left: $( [[ -e $folder64 || -e $folder32 ]] && echo 'a program folder, ')$(entries) entries, $(shortcuts) shortcuts"
+    settled none || fail "$1: something is left: $(state)"
 }
 
 start_wine_prefix
