@@ -15,14 +15,14 @@
 //   first visit (a fresh profile) and a later one (the page visited again);
 // over rounds that alternate page and floor: medians, their spread (the lowest and highest), and
 // the ratios of the medians. A measure to report, not a test: it fails only when a page does not
-// load, or the floor asks for a file it lacks.
+// load.
 // Usage: node benchmark.mjs PAGE_FOLDER NPM_FOLDER CASES_JSON [ROUNDS]   (CASES_JSON: the
 // dialogue's texts, from the shared table)
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { launch } from './browsers.mjs';
 import { inlineScripts } from './checks.mjs';
 import { keepPageAsItIs } from './next-version.mjs';
@@ -74,7 +74,11 @@ for (const name of ['index.html', 'somma-frazioni.html']) {
 }
 keepPageAsItIs(folders.floor);
 
-const gzipSize = (file, level) => zlib.gzipSync(fs.readFileSync(file), { level }).length;
+// A file's size compressed by the system's zlib, as nginx and the size test compress it (Node's
+// own zlib makes level 1 about 160 bytes smaller here).
+const gzipSize = (file, level) => Number(execFileSync('/usr/bin/python3', ['-c',
+  'import gzip, sys; print(len(gzip.compress(open(sys.argv[1], "rb").read(), int(sys.argv[2]), mtime=0)))',
+  file, String(level)]));
 
 // The first prompt as a person sees it, watched by a script that every document runs before its
 // own: at each change of the document, once the prompt's text is in the transcript and the
