@@ -16,9 +16,9 @@ for teachers and icons; each named there once):
 
 Every file carries the release's time (RELEASE_TIME), so that the folder zips the same bytes.
 A pupil's device downloads the code as small as it can be: the comments of the HTML (but its
-first) and the style are for the page's developers and are left out, and every script, the
-program's too, is minified by terser (Debian's, in the Node.js module folder TERSER_FOLDER;
-NODE, the Node.js that runs it), to the syntax its engines read.
+first) and of the style are for the page's developers and are left out, and so is the style's
+white space; every script, the program's too, is minified by terser (Debian's, in the Node.js
+module folder TERSER_FOLDER; NODE, the Node.js that runs it), to the syntax its engines read.
 
 Usage: lay-web-page.py --parts PARTS --program PROGRAM --icon ICON --page PAGE --version VERSION
                        --release-time RELEASE_TIME --node NODE --terser-folder TERSER_FOLDER
@@ -90,14 +90,21 @@ def write(path, text, newline='\n'):
 
 def without_comments(text, kind):
     """The HTML without its comments but the first (which tells whoever opens the file as text
-    what it is), the style without its comments, a script without its whole-line comments
-    (which no string of this code holds)."""
+    what it is), a script without its whole-line comments (which no string of this code
+    holds)."""
     if kind == 'html':
         first = re.search(r'<!--(?:[^-]|-[^-])*-->', text)
         return text[:first.end()] + re.sub(r'[ \t\n]*<!--(?:[^-]|-[^-])*-->', '', text[first.end():])
-    if kind == 'css':
-        return re.sub(r'[ \t\n]*/\*.*?\*/', '', text, flags=re.S).lstrip('\n')
     return re.sub(r'(^|\n)[ \t]*//[^\n]*', '', text).lstrip('\n')
+
+
+def compact_style(text):
+    """The style without its comments and the white space that CSS does not read: a run of it is
+    one space, and none stands next to { } ; , > or after a colon, nor a semicolon before }
+    (no string or selector of this style holds those characters with a space that counts)."""
+    text = re.sub(r'\s+', ' ', re.sub(r'/\*.*?\*/', '', text, flags=re.S))
+    text = re.sub(r' ?([{};,>]) ?', r'\1', text).replace(': ', ':').replace(';}', '}')
+    return text.strip()
 
 
 def minifier(node, terser_folder):
@@ -188,7 +195,7 @@ def main(arguments):
     folder = arguments.page
     minified = minifier(arguments.node, arguments.terser_folder)
     template = without_comments(read(os.path.join(source, parts['template'])), 'html')
-    style = inline(without_comments(read(os.path.join(source, parts['style'])), 'css'), 'style')
+    style = inline(compact_style(read(os.path.join(source, parts['style']))), 'style')
     # Each script at its declared level, with its declaration; the program as emscripten wrote it.
     scripts = [(inline(minified(read(arguments.program if script.get('program') else os.path.join(source, script['source'])),
                                 script['ecma']), 'script'), script)

@@ -1,5 +1,6 @@
 // The page itself, in Chromium: what a screen reader has of it, what it asks of the server before
-// its first prompt, its language, title, icon and manifest, its security policy.
+// its first prompt, its language, title, icon and manifest, its security policy, its style.
+import fs from 'node:fs';
 import { eventually, expectEqual, expectTrue, sleep, waitForState } from '../checks.mjs';
 import { serveFolder } from '../serve-folder.mjs';
 import {
@@ -168,6 +169,21 @@ if (engine === 'chromium' && condition === 'plain') {
     expectTrue(problems.slice(before).some((problem) => problem.includes('Content Security Policy')),
                'no violation reported');
     problems.splice(before);
+  });
+
+  // The layout step drops the style's white space: what the browser reads of it must not change.
+  await check('the style the page carries is the source\'s, rule for rule, as the browser reads them', async () => {
+    const source = fs.readFileSync(new URL('../../../src/web/page.css', import.meta.url), 'utf8');
+    const [fromSource, carried] = await page.evaluate((text) => {
+      const rules = (css) => {
+        const sheet = new CSSStyleSheet();
+        sheet.replaceSync(css);
+        return [...sheet.cssRules].map((rule) => rule.cssText);
+      };
+      return [rules(text), rules(document.querySelector('style').textContent)];
+    }, source);
+    expectTrue(fromSource.length > 10, `the source's style read as ${fromSource.length} rules`);
+    expectEqual(JSON.stringify(carried), JSON.stringify(fromSource), 'the rules of the page\'s style');
   });
 
 }
