@@ -5,7 +5,8 @@
 // cannot read, or any other failure, with its reason.
 // It declares `sommaPage`, the one interface through which the page's scripts meet:
 //   texts                 the page's own words (the program's are its own);
-//   program               the program's module factory, which the program's script puts here;
+//   program               the program's module factory, which the program's script puts here
+//                         (after the page's script, which shows the first screen meanwhile);
 //   setState(state)       the page's state, for the person's view and for tests (data-state on the
 //                         root element: starting, running, reading, waiting-for-key, ended, failed);
 //   begin()               the note goes and the console shows: the program has started;
@@ -66,9 +67,10 @@
   function failed() {
     return root.getAttribute('data-state') === 'failed';
   }
-  // Started, or already failed.
+  // Started: the page's script has shown the console, and the program's script, which comes
+  // after it, has put the program here.
   function started() {
-    return root.getAttribute('data-state') !== 'starting';
+    return root.getAttribute('data-state') !== 'starting' && typeof window.sommaPage.program === 'function';
   }
 
   // What a screen reader speaks of the page (#spoken, a live region): each piece once, when it is
@@ -159,7 +161,7 @@
     }
   });
   document.addEventListener('DOMContentLoaded', function () {
-    if (started()) {
+    if (started() || failed()) {
       return;
     }
     if (!byId('end-of-file')) {

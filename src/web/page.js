@@ -292,16 +292,24 @@
   let currentRun = null;
   let promptShown = false;
 
+  // The program's module factory. Its script, the file's largest, comes after this one, so that
+  // the first screen shows while it may still be arriving: it is there once the file has been
+  // read, or it is not (null), and the first script, whose verdict comes first, says why.
+  const programRead = new Promise((resolve) => {
+    document.addEventListener('DOMContentLoaded', () => resolve(page.failed() ? null : page.program));
+  });
+
   // One run: the program's dialogue from its first line to the key after its final wait. It
   // owns its input queue, the page's wait for a key (null when none), the bytes the program
   // wrote (for tests) and its state, which is the page's (data-state): running, reading,
   // waiting-for-key (the program's final wait), ended (the page's wait before a fresh
   // dialogue). Starting one leaves the one before. With the program's first screen shown
   // ahead (firstScreen), its prompt is the person's at once (the focus, the speech), and the
-  // program starts once the screen is painted: its first prompt then costs a person no more
-  // than the page's own first paint, and what the program writes first, being that screen, is
-  // not shown twice. Lines sent meanwhile wait for it in the run's input.
-  function startRun(program, firstScreen) {
+  // program starts once the screen is painted and its script has been read: its first prompt
+  // then costs a person no more than the page's own first paint, and what the program writes
+  // first, being that screen, is not shown twice. Lines sent meanwhile wait for it in the run's
+  // input.
+  function startRun(firstScreen) {
     if (currentRun !== null) {
       currentRun.leave();
     }
@@ -370,7 +378,7 @@
       // (once the result has been in view for a moment) starts a fresh dialogue.
       ended() {
         view.written(`${texts.startAgain}\n`);
-        waitForKey('ended', RESULT_KEPT_MS).then(() => startRun(program, ''));
+        waitForKey('ended', RESULT_KEPT_MS).then(() => startRun(''));
       },
     };
     // What the program's module is given: its console, which a run that is left gives up.
@@ -385,9 +393,13 @@
     view.clear(firstScreen);
     takeLine();
     page.setState('running');
-    const runProgram = () => program(connection)
-      .then((instance) => instance.runMain())
-      .then(() => connection.consoleHost.ended());
+    const runProgram = () => programRead.then((program) => {
+      if (program !== null) {
+        program(connection)
+          .then((instance) => instance.runMain())
+          .then(() => connection.consoleHost.ended());
+      }
+    });
     if (firstScreen === '') {
       runProgram();
     } else {
@@ -520,13 +532,6 @@
 
   // ---- The start ----
 
-  // The program starts once the page is set up: the file has brought everything with it. Where
-  // the program's script did not run, the page stays starting, and the first script says why
-  // once the file has been read.
-  const program = page.program;
-  if (typeof program !== 'function') {
-    return;
-  }
   document.addEventListener('keydown', dispatch);
   document.addEventListener('keyup', dispatch);
   window.addEventListener('blur', dispatch);
@@ -555,6 +560,6 @@
   // prompt, within this task: a focus here too cost a forced style and layout more.
   const firstScreen = transcript.textContent;
   page.begin();
-  restartButton.addEventListener('click', () => startRun(program, ''));
-  startRun(program, firstScreen);
+  restartButton.addEventListener('click', () => startRun(''));
+  startRun(firstScreen);
 })();

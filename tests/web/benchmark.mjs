@@ -48,8 +48,10 @@ for (const folder of Object.values(folders)) {
 
 // The floor: the page whose program and page's script are replaced by the floor's script, its
 // policy allowing that script by its digest, and its service worker keeping the floor's page.
+// Its program, which never runs, is there for the first script's verdict.
 const digest = (text) => `'sha256-${crypto.createHash('sha256').update(text).digest('base64')}'`;
 const floorScript = `'use strict';
+sommaPage.program = function () {};
 sommaPage.begin();
 document.getElementById('transcript').textContent = ${JSON.stringify(`${texts.title}\n${texts.firstPrompt}`)};
 document.getElementById('line').focus();
@@ -64,7 +66,8 @@ function floorOf(html) {
   return html
     .replace(digest(program[1]), digest(floorScript))
     .replace(` ${digest(pageScript[1])}`, '')
-    .replace(`${program[0]}\n  ${pageScript[0]}`, `<script>${floorScript}</script>`);
+    .replace(`\n  ${pageScript[0]}`, '')
+    .replace(program[0], `<script>${floorScript}</script>`);
 }
 for (const name of ['index.html', 'somma-frazioni.html']) {
   const file = path.join(folders.floor, name);

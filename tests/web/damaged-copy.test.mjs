@@ -18,6 +18,7 @@ import { launch } from './browsers.mjs';
 import { eventually, inlineScripts, waitForState } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder] = process.argv.slice(2);
+const parts = JSON.parse(fs.readFileSync(new URL('../../src/web/page-parts.json', import.meta.url), 'utf8'));
 const file = fs.readFileSync(path.join(pageFolder, 'somma-frazioni.html'), 'latin1');
 const scripts = inlineScripts(file);
 const noteEnd = file.indexOf('</p>', file.indexOf('id="loading"')) + '</p>'.length;
@@ -27,6 +28,9 @@ const note = /Avvio del programma\u2026 Se questo messaggio resta.*modificato/s;
 const changedFile = /danneggiato, o \u00e8 stato modificato.*Scaricarlo o copiarlo di nuovo/s;
 const cutShort = /arrivato incompleto.*di nuovo, intero/s;
 const withoutScripts = /non pu\u00f2 funzionare cos\u00ec.*copia salvata dal browser/s;
+// The program's first screen, which the file brings: shown by the page's script, which runs before
+// the program's arrives, and not to be left showing, as if alive, where the program cannot run.
+const firstScreenLine = file.match(/<div id="transcript" class="transcript">([^\n<]+)/)[1];
 
 let browser;
 let driver;
@@ -42,8 +46,8 @@ after(async () => {
 });
 
 // A copy of the file, as bytes, opened from the disk; resolves with the text it shows once
-// settled (the page's state no longer "starting", or a moment for a page whose scripts never
-// ran).
+// settled (the file read, which is when the first script gives its verdict, and the page's
+// state no longer "starting"; or a moment for a page whose scripts never ran).
 let copies = 0;
 async function openCopy(bytes, name = `copia-${copies += 1}.html`) {
   const copy = path.join(folder, name);
@@ -52,19 +56,21 @@ async function openCopy(bytes, name = `copia-${copies += 1}.html`) {
   return shownOnceSettled();
 }
 async function shownOnceSettled() {
-  await eventually(() => driver.evaluate(() => document.documentElement.dataset.state), (state) => state !== 'starting',
-                   'still starting', 3000).catch(() => {});
+  await eventually(() => driver.evaluate(() => document.readyState !== 'loading' && document.documentElement.dataset.state),
+                   (state) => state !== false && state !== 'starting', 'still starting', 3000).catch(() => {});
   return driver.evaluate(() => document.body.innerText.replace(/\s+/g, ' '));
 }
 
 test(`${engine}: one byte changed in the program or in the page's script: the page says the file is damaged or changed, and what to do`, async () => {
-  for (const [what, index] of [['the program', 1], ["the page's script", 2]]) {
+  for (const [what, index] of [['the program', parts.scripts.findIndex((script) => script.program)],
+    ["the page's script", parts.scripts.findIndex((script) => script.source === 'page.js')]]) {
     const [element] = scripts[index];
     const at = scripts[index].index + Math.floor(element.length / 2);
     const changed = file.slice(0, at) + (file[at] === 'a' ? 'b' : 'a') + file.slice(at + 1);
     const shown = await openCopy(Buffer.from(changed, 'latin1'));
     assert.match(shown, changedFile, `what a copy changed in ${what} shows`);
     assert.doesNotMatch(shown, note, `the note beside the message (${what})`);
+    assert.ok(!shown.includes(firstScreenLine), `the program's first screen beside the message (${what})`);
   }
 });
 
@@ -76,6 +82,7 @@ test(`${engine}: cut short anywhere after its note: Italian text says what happe
   for (const cut of cuts) {
     const shown = await openCopy(Buffer.from(file.slice(0, cut), 'latin1'));
     assert.ok(note.test(shown) || cutShort.test(shown), `a copy cut at byte ${cut} of ${file.length} shows: ${shown.slice(0, 200)}`);
+    assert.ok(!shown.includes(firstScreenLine), `a copy cut at byte ${cut} shows the program's first screen`);
   }
 });
 
