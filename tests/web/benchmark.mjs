@@ -10,7 +10,8 @@
 // - the first prompt as a person sees it, the same probe for page and floor, watching each
 //   document from its start: the time from navigation until the first frame in which the
 //   prompt's text is in the transcript, shown, and the input line shown and enabled; and the
-//   main thread's busy time until then (the renderer's tasks, traced). For index.html (its
+//   main thread's busy time until then (the renderer's tasks, traced); and when the program
+//   itself first reads, which on the page may come later than its prompt. For index.html (its
 //   service worker keeping it) and the one file (the browser's HTTP cache keeping it), on a
 //   first visit (a fresh profile) and a later one (the page visited again);
 // over rounds that alternate page and floor: medians, their spread (the lowest and highest), and
@@ -87,6 +88,9 @@ const gzipSize = (file, level) => Number(execFileSync('/usr/bin/python3', ['-c',
 // own: at each change of the document, once the prompt's text is in the transcript and the
 // input line enabled, the next frame looks whether both are shown, and marks the time
 // ('first-prompt-seen', in the page's clock: ms from navigation). The same for page and floor.
+// Also when the program itself first reads (data-state "reading": 'program-reading'): the page
+// shows the program's first screen while the program may still be arriving; the floor's script
+// "reads" as it writes its prompt.
 function watchForTheFirstPrompt(prompt) {
   const byId = (id) => document.getElementById(id);
   const inTheDocument = () => byId('transcript') !== null && byId('transcript').textContent.includes(prompt) &&
@@ -107,11 +111,18 @@ function watchForTheFirstPrompt(prompt) {
     });
   });
   observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  const reading = new MutationObserver(() => {
+    if (document.documentElement.getAttribute('data-state') === 'reading') {
+      performance.mark('program-reading');
+      reading.disconnect();
+    }
+  });
+  reading.observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
 }
-const firstPromptSeen = (page) => page.waitForFunction(() => {
-  const seen = performance.getEntriesByName('first-prompt-seen')[0];
-  return seen === undefined ? false : seen.startTime;
-}, { timeout: 60000 }).then((handle) => handle.jsonValue());
+const marked = (page, name) => page.waitForFunction((name) => {
+  const mark = performance.getEntriesByName(name)[0];
+  return mark === undefined ? false : mark.startTime;
+}, { timeout: 60000 }, name).then((handle) => handle.jsonValue());
 
 // A visit, traced: the time of its first prompt, and the main thread's busy time until then: the
 // top-level tasks of the renderer's main thread, as each load of the page's site starts a
@@ -119,7 +130,7 @@ const firstPromptSeen = (page) => page.waitForFunction(() => {
 async function visit(page, url) {
   await page.tracing.start({ categories: ['toplevel', 'blink.user_timing'] });
   await page.goto(url);
-  const seen = await firstPromptSeen(page);
+  const seen = await marked(page, 'first-prompt-seen');
   const { traceEvents } = JSON.parse(Buffer.from(await page.tracing.stop()).toString('utf8'));
   const mark = traceEvents.find((event) => event.name === 'first-prompt-seen');
   let busy = 0;
@@ -134,7 +145,7 @@ async function visit(page, url) {
       busyUntil = to;
     }
   }
-  return { seen, busy: busy / 1000 };
+  return { seen, busy: busy / 1000, reading: await marked(page, 'program-reading') };
 }
 
 // Lighthouse's mobile conditions, on a page of a fresh profile.
@@ -154,7 +165,7 @@ async function firstAndLater(browser, url, withWorker) {
   const context = await browser.browser.createBrowserContext();
   const page = await mobilePage(context);
   await page.evaluateOnNewDocument(watchForTheFirstPrompt, texts.firstPrompt);
-  const { seen: first, busy: firstCpu } = await visit(page, url);
+  const { seen: first, busy: firstCpu, reading: firstReading } = await visit(page, url);
   // The page's body as it came over the wire (compressed or not).
   const sent = await page.evaluate(() => performance.getEntriesByType('navigation')[0].encodedBodySize);
   if (withWorker) {
@@ -162,9 +173,9 @@ async function firstAndLater(browser, url, withWorker) {
   }
   await new Promise((resolve) => setTimeout(resolve, 1000));
   await page.goto('about:blank');
-  const { seen: later, busy: laterCpu } = await visit(page, url);
+  const { seen: later, busy: laterCpu, reading: laterReading } = await visit(page, url);
   await context.close();
-  return { first, later, firstCpu, laterCpu, sent };
+  return { first, later, firstCpu, laterCpu, firstReading, laterReading, sent };
 }
 
 const servers = staticServers(() => fs.mkdtempSync(path.join(work, 'nginx-')));
@@ -173,7 +184,7 @@ const served = {
   'python3 -m http.server, uncompressed': await servers['python3 -m http.server'](site),
 };
 const pages = { 'index.html': '', 'the one file': 'somma-frazioni.html' };
-const kinds = ['first', 'later', 'firstCpu', 'laterCpu'];
+const kinds = ['first', 'later', 'firstCpu', 'laterCpu', 'firstReading', 'laterReading'];
 const measures = {};
 const sentBytes = {};
 const browser = await launch('chromium', npmFolder);
@@ -209,7 +220,8 @@ for (const name of ['index.html', 'somma-frazioni.html']) {
 }
 console.log(`${rounds} rounds, page and floor alternating, under 150 ms, 1.6 Mbps and a CPU 4× slower: medians (lowest–highest), ms`);
 const rows = [['first prompt, first visit', 'first'], ['first prompt, later visit', 'later'],
-  ['main thread, first visit', 'firstCpu'], ['main thread, later visit', 'laterCpu']];
+  ['main thread, first visit', 'firstCpu'], ['main thread, later visit', 'laterCpu'],
+  ['program reading, first visit', 'firstReading'], ['program reading, later visit', 'laterReading']];
 for (const server of Object.keys(served)) {
   for (const pageName of Object.keys(pages)) {
     const page = measures[`${server}|${pageName}|page`];
