@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks a release as its users and its verifiers meet it.
 #  - Reproducible as Debian checks it: reprotest builds a clean clone of the commit twice
-#    (tests/release/reproducible-build.sh), both with no network (a network namespace of
-#    their own, where the machine allows it). The first build is as from a source tarball,
+#    (tests/release/reproducible-build.sh), both with no network and a /dev/shm of their own
+#    (namespaces of their own, where the machine allows them). The first build is as from a source tarball,
 #    without the package's tests. The second is from the clone, as Debian's builders build,
 #    by another user (nobody, umask 077), with the package's tests, in another folder, a year
 #    later (faketime), with another locale, time zone, home (one that does not exist), PATH,
@@ -67,10 +67,15 @@ if ((EUID == 0)); then
     printf '#!/bin/sh\nexec /usr/bin/disorderfs --multi-user=yes "$@"\n' >"$work/bin/disorderfs"
     chmod +x "$work/bin/disorderfs"
 fi
-# No build may fetch anything: both have no network but their own loopback.
-isolated=(unshare --net --)
-if ! unshare --net true 2>/dev/null; then
-    echo "this machine allows no network namespace: the builds have the network"
+# No build may fetch anything: both have no network but their own loopback. And both have a
+# /dev/shm of their own, which goes with them: under reprotest's later time every process of the
+# second build runs with libfaketime, whose clock is an object there named after the process,
+# and one that is killed (a pipe's writer, a daemon stopped) leaves its object behind, where a
+# later faketime of the same process number would refuse to start.
+isolated=(unshare --net --mount --propagation private --
+          sh -c 'mount -t tmpfs -o mode=1777 somma-builds-shm /dev/shm && exec "$@"' isolated)
+if ! "${isolated[@]}" true 2>/dev/null; then
+    echo "this machine allows no namespaces of the builds' own: they have the network and its /dev/shm"
     isolated=()
 fi
 store=$work/reprotest
