@@ -2,12 +2,12 @@
 # Checks a release as its users and its verifiers meet it.
 #  - Reproducible as Debian checks it: reprotest builds a clean clone of the commit twice
 #    (tests/release/reproducible-build.sh), both with no network and a /dev/shm of their own
-#    (namespaces of their own, where the machine allows them). The first build is as from a source tarball,
-#    without the package's tests. The second is from the clone, as Debian's builders build,
-#    by another user (nobody, umask 077), with the package's tests, in another folder, a year
-#    later (faketime), with another locale, time zone, home (one that does not exist), PATH,
-#    CPU count and kernel personality, on a file system that shuffles directory order
-#    (disorderfs). Every artifact must be the same bytes. So must the Debian packages rebuilt
+#    (namespaces of their own, where the machine allows them). The first build is as from a
+#    source tarball, without the package's tests. The second is from the clone, as Debian's
+#    builders build, by another user (nobody, umask 077), with the package's tests, in another
+#    folder, a year later (faketime), with another locale, time zone, home (one that does not
+#    exist), PATH, CPU count and kernel personality, on a file system that shuffles directory
+#    order (disorderfs). Every artifact must be the same bytes. So must the Debian packages rebuilt
 #    from the .dsc alone in a third folder (nocheck), and the Windows zips and installers and the
 #    page's zip and its one file that the presets made in the folders given (the windows-x86 and windows-x64
 #    presets, and web-tests, whose page the suite tested), with nothing set by hand: what was

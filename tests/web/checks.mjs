@@ -38,7 +38,7 @@ export async function eventually(probe, holds, what, timeout = 20000) {
 // What the page shows its tests, through anything that evaluates in it (a page, a frame, an
 // engine's driver): its state (data-state on the root element) and the bytes the program wrote.
 export const state = (page) => page.evaluate(() => document.documentElement.dataset.state);
-export const waitForState = (page, wanted) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`);
+export const waitForState = (page, wanted, timeout) => eventually(() => state(page), (s) => s === wanted, `no state ${wanted}`, timeout);
 export const output = (page) => page.evaluate(() => window.sommaPage.output);
 // What the person sees: the transcript, and the line being typed after it.
 export const screen = (page) => page.evaluate(() =>

@@ -18,7 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from './browsers.mjs';
-import { checker, eventually, expectEqual, expectTrue, sleep, state, waitForState } from './checks.mjs';
+import { checker, eventually, expectEqual, expectTrue, sleep, waitForState } from './checks.mjs';
 
 const [engine, pageFolder, npmFolder, casesFile] = process.argv.slice(2);
 const { texts } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
@@ -172,7 +172,7 @@ async function aWholeVisit(from) {
   await typeKeys('\n');
   // The browser takes each of its keys with the screen reader listening: on a machine loaded
   // three times over, WebKit took more than the usual 20 s to reach the line's end.
-  await eventually(() => state(driver), (s) => s === 'waiting-for-key', 'no state waiting-for-key after the long line', 60000);
+  await waitForState(driver, 'waiting-for-key', 60000);
   await heard(pausePrompt, restartedAgain, 'after the long line');
   await sleep(2000); // anything said late is said by now
 }
